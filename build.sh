@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The two commands of this project:
+#   ./build.sh run    install what is missing, build the release preset, start Population
+#   ./build.sh test   the same set-up, then build and run every test headless
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Every Debian package the project needs, in one place: README, CI and users
+# all install exactly these.
+PACKAGES=(
+  g++ cmake ninja-build pkgconf
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libqcustomplot-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  libxkbcommon-dev
+  xvfb xauth xdotool imagemagick x11-utils
+  fonts-liberation fonts-dejavu-core
+)
+
+usage() {
+  echo "usage: ./build.sh run | test" >&2
+  exit 2
+}
+
+install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null | grep -q '^ii'; then
+      missing+=("$pkg")
+    fi
+  done
+  if ((${#missing[@]} == 0)); then
+    return
+  fi
+  echo "build.sh: installing ${missing[*]}" >&2
+  local sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build_preset() {
+  cmake --preset "$1"
+  cmake --build --preset "$1"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    install_packages
+    build_preset release
+    if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+      echo "build.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+      echo "Run it inside a virtual X server instead:" >&2
+      echo "  xvfb-run -a -s '-screen 0 1400x900x24' ./build.sh run" >&2
+      exit 1
+    fi
+    exec ./build/release/window/Population
+    ;;
+  test)
+    install_packages
+    build_preset release
+    ctest --preset release
+    ;;
+  *)
+    usage
+    ;;
+esac

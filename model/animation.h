@@ -1,0 +1,75 @@
+// The animated view: one tick's arithmetic, the number and places of the
+// circles, and the run state with its start/pause and reset rules.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace model {
+
+// The drawing area's size, and so the ranges of a circle's corner. Fixed
+// numbers, not read from any widget.
+inline constexpr std::uint32_t DotRangeX = 329;
+inline constexpr std::uint32_t DotRangeY = 217;
+
+struct DynamicState {
+    double t;
+    double N;
+};
+
+// N' = NextPopulation(N, a, b, R), then t' = t + 1 rounded to double.
+// Throws ModelError. From t = 2^53 on, t' == t.
+DynamicState DynamicStep(double t, double N, double a, double b, double R);
+
+// N rounded to the nearest integer, ties to even: 2.5 -> 2, 3.5 -> 4.
+// A rounded value outside the int64 range throws InvalidOperation.
+// A count <= 0 means no circles.
+std::int64_t DotCount(double N);
+
+// The 32-bit linear congruential generator that places the circles:
+// seed = seed·134775813 + 1 (mod 2^32), result = (seed·range) >> 32.
+// From a seed of 0, the calls (329), (217), (329), (217) give 0, 6, 283, 43.
+class DotRandom {
+public:
+    DotRandom() = default;
+    explicit DotRandom(std::uint32_t seed) : seed_(seed) {}
+
+    std::uint32_t operator()(std::uint32_t range)
+    {
+        seed_ = seed_ * 134775813u + 1u;
+        return static_cast<std::uint32_t>((std::uint64_t{seed_} * range) >> 32);
+    }
+    std::uint32_t seed() const noexcept { return seed_; }
+
+private:
+    std::uint32_t seed_ = 0;
+};
+
+// The run state, shown by the start/pause button's caption.
+inline constexpr std::string_view StartCaption = "Запуск";
+inline constexpr std::string_view PauseCaption = "Пауза";
+
+enum class RunState { Stopped, Running };
+
+struct RunControl {
+    RunState state;
+    std::string_view caption;  // the button's new caption
+};
+
+// Decides on the caption's text alone: exactly "Запуск" starts, anything
+// else stops.
+RunControl StartPause(std::string_view caption);
+
+// Always stops.
+RunControl Reset();
+
+// The texts reset puts into the animated view's fields.
+struct StartingTexts {
+    static constexpr std::string_view Time = "0";
+    static constexpr std::string_view Population = "100";
+    static constexpr std::string_view A = "1";
+    static constexpr std::string_view B = "0,1";
+    static constexpr std::string_view R = "4";
+};
+
+}  // namespace model

@@ -1,0 +1,1 @@
+#include "recurrence.h"

@@ -1,0 +1,48 @@
+// Conversions between field texts and numbers.
+//
+// The decimal separator is always a parameter: nothing here reads a global
+// locale. The window takes it from DecimalSeparator(QLocale::system()).
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace NumberText {
+
+// A text that is not a number. what() is the message in UTF-8 with the whole
+// text as read, blanks included, e.g.
+//   'abc' is not a valid floating point value
+//   ' 1 ' is not a valid integer value
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Spaces, an optional sign, then decimal digits or a hexadecimal number after
+// "$", "x", "X", "0x" or "0X" (at most 8 significant digits, read as a 32-bit
+// two's-complement pattern). Nothing may follow.
+// Examples: " 007" -> 7, "$10" -> 16, "-$10" -> -16, "$FFFFFFFF" -> -1;
+// "2147483648", "7 ", "1,0" throw.
+std::int32_t ParseInteger(QStringView text);
+
+// Spaces, sign, digits with at most one separator, an optional exponent,
+// spaces. Examples with ',': " 12,5 " -> 12.5, "2,5e+3" -> 2500, "," -> 0,
+// "1E-400" -> 0; "0.1", "1 000", "1,2,3", "E5", "-", "" throw. The result is
+// extended; store it with model::StoreDouble, which throws the overflow
+// ModelError for "1E400".
+long double ParseNumber(QStringView text, QChar separator);
+
+// 15 significant digits, fixed notation for 0.0001 <= |v| < 1e15, else
+// d,dddE±x. Examples with ',': 0.1 -> "0,1", 1e15 -> "1E15", 0.00001 -> "1E-5",
+// -0.0 -> "0".
+QString FormatNumber(double value, QChar separator);
+
+// The locale's decimal point when it is a single character, else '.'.
+QChar DecimalSeparator(const QLocale& locale);
+
+}  // namespace NumberText
