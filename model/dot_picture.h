@@ -13,6 +13,11 @@ public:
     static constexpr int Width = static_cast<int>(DotRangeX);
     static constexpr int Height = static_cast<int>(DotRangeY);
 
+    // Up to this count, paint draws each circle in turn; above it, it paints
+    // backwards from the last circle (the faster way there, as measured by
+    // tick_bench).
+    static constexpr std::int64_t ForwardLimit = 16384;
+
     DotPicture();
 
     // Every pixel white.
@@ -23,7 +28,16 @@ public:
     // around one white pixel in the box (x … x+2, y … y+2), cut at the
     // border, and later circles paint over earlier ones. rng ends where it
     // would after 2·count draws. A count <= 0 paints nothing.
+    // Any count up to 2^63 - 1 takes about a millisecond at most.
     void paint(DotRandom& rng, std::int64_t count);
+
+    // The two ways paint works, with the same result and the same end of
+    // rng; public so that tests and benchmarks can hold them side by side.
+    // paintForward draws every circle, so its time grows with count.
+    // paintBackward walks from the last circle towards the first and stops
+    // once no earlier circle can change a pixel.
+    void paintForward(DotRandom& rng, std::int64_t count);
+    void paintBackward(DotRandom& rng, std::int64_t count);
 
     bool black(int x, int y) const { return pixels_[y * Width + x] != 0; }
     const std::uint8_t* bits() const { return pixels_; }
