@@ -17,13 +17,15 @@ struct DynamicState {
     double N;
 };
 
-// N' = NextPopulation(N, a, b, R), then t' = t + 1 rounded to double.
-// Throws ModelError. From t = 2^53 on, t' == t.
+// N' = NextPopulation(N, a, b, R), then t' = t + 1 at extended precision,
+// rounded to double (ties to even). Throws ModelError, from the generation
+// before the time is touched. At t = 2^53, t + 1 rounds back to t, so the
+// time stops there.
 DynamicState DynamicStep(double t, double N, double a, double b, double R);
 
 // N rounded to the nearest integer, ties to even: 2.5 -> 2, 3.5 -> 4.
-// A rounded value outside the int64 range throws InvalidOperation.
-// A count <= 0 means no circles.
+// A value outside the int64 range (2^63 or more in size; a NaN) throws
+// InvalidOperation. A count <= 0 means no circles.
 std::int64_t DotCount(double N);
 
 // The 32-bit linear congruential generator that places the circles:
@@ -60,7 +62,8 @@ struct RunControl {
 // else stops.
 RunControl StartPause(std::string_view caption);
 
-// Always stops.
+// Always stops, whatever the state. The window then puts StartingTexts into
+// the fields and clears the drawing area; the DotRandom seed is not touched.
 RunControl Reset();
 
 // The texts reset puts into the animated view's fields.
