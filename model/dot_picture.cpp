@@ -122,9 +122,10 @@ std::uint32_t paintInOrder(std::uint8_t* pixels, std::uint32_t seed, std::int64_
     return rng.seed();
 }
 
-// The latest circles, painted in order before the walk back starts: after
-// these few are left untouched, so the walk only has to look out for them.
-constexpr std::int64_t LatestCircles = 32768;
+// The latest circles are painted in order before the walk back starts:
+// after 65 536 of them only a few dozen pixels, most on the left and top
+// edges, are still untouched, and the walk only has to look out for those.
+constexpr std::int64_t LatestCircles = DotPicture::ForwardLimit;
 
 // A byte of the scratch picture that no latest circle touched, and one
 // that the walk back has since decided.
@@ -182,21 +183,35 @@ void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
     // Step 2: what they touched is final. The rest keeps its old colour
     // unless an earlier circle touched it; those pixels, and the corners
     // whose circle would touch them, are all the walk has to watch.
-    std::memset(state.wanted, 0, sizeof state.wanted);
-    int open = 0;
     for (int p = 0; p < Pixels; ++p) {
         const std::uint8_t v = state.latest[p];
-        if (v != Untouched) {
-            pixels_[p] = v;
-            continue;
-        }
+        pixels_[p] = v == Untouched ? pixels_[p] : v;
+    }
+    std::memset(state.wanted, 0, sizeof state.wanted);
+    int open = 0;
+    auto watch = [&](int p) {
         ++open;
         const int x = p % Width;
         const int y = p / Width;
         for (int dy = 0; dy < 3 && dy <= y; ++dy)
             for (int dx = 0; dx < 3 && dx <= x; ++dx)
                 state.wanted[p - dy * Width - dx] = 1;
+    };
+    // Eight bytes at a time: of 0, 1 and Untouched only Untouched has bit 1.
+    static_assert(Untouched == 2);
+    constexpr std::uint64_t UntouchedBits = 0x0202020202020202u;
+    int p = 0;
+    for (; p + 8 <= Pixels; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, state.latest + p, sizeof word);
+        if (word & UntouchedBits)
+            for (int i = 0; i < 8; ++i)
+                if (state.latest[p + i] == Untouched)
+                    watch(p + i);
     }
+    for (; p < Pixels; ++p)
+        if (state.latest[p] == Untouched)
+            watch(p);
 
     // Step 3: walk back from the circle before the latest ones. A pixel
     // shows the last circle that touched it, so the first circle of the

@@ -13,10 +13,9 @@ public:
     static constexpr int Width = static_cast<int>(DotRangeX);
     static constexpr int Height = static_cast<int>(DotRangeY);
 
-    // Up to this count, paint draws each circle in turn; above it, it paints
-    // backwards from the last circle (the faster way there, as measured by
-    // tick_bench).
-    static constexpr std::int64_t ForwardLimit = 16384;
+    // Up to this count paint draws each circle in turn; above it, it paints
+    // backwards from the last circle, the faster way there (tick_bench).
+    static constexpr std::int64_t ForwardLimit = 65536;
 
     DotPicture();
 
@@ -34,8 +33,9 @@ public:
     // The two ways paint works, with the same result and the same end of
     // rng; public so that tests and benchmarks can hold them side by side.
     // paintForward draws every circle, so its time grows with count.
-    // paintBackward walks from the last circle towards the first and stops
-    // once no earlier circle can change a pixel.
+    // paintBackward paints the last ForwardLimit circles in order, then
+    // walks back from the circle before them and stops once no earlier
+    // circle can change a pixel: after about 782 000 circles at most.
     void paintForward(DotRandom& rng, std::int64_t count);
     void paintBackward(DotRandom& rng, std::int64_t count);
 
