@@ -4,26 +4,39 @@
 #include <cmath>
 #include <cstdint>
 
-// How the errors are found. Overflow, invalid operation and division by zero
-// are read from the floating-point status flags right after the operation
-// that may raise them. The flags are sticky, so a test sees every error since
-// the flags were last cleared: each step starts from clear flags (checked on
-// entry, and cleared only when something left them set) and, once an error
-// is found, clears them again before it throws. Clearing is the expensive
-// part (feclearexcept reloads both the x87 environment and MXCSR), reading
-// is cheap (fnstsw, stmxcsr), so the common path only reads.
+// How the errors are found.
 //
-// The x87 instructions and the flag reads have to stay in program order. GCC
-// knows nothing of the flags and would move an x87 operation across a plain
-// fetestexcept. Every flag read here is therefore an asm statement that takes
-// the value just computed as an in/out operand: the operation has to be done
-// before the read, and everything that uses the value afterwards uses the
-// asm's output, so it cannot be hoisted above the read. The reads are
-// volatile, so they keep their order among themselves as well.
+// Overflow, invalid operation and division by zero show in the floating-point
+// status flags, which are sticky: once set they stay set until cleared. Every
+// step is a pure function of its arguments, so it is run in two ways:
+//
+// 1. The screen: the step's operations in order with no test between them,
+//    then one read of the flags that covers all of them. With no error flag
+//    set (the usual case) its result is the answer.
+// 2. The exact run, only when the screen saw a flag: clear the flags, then
+//    run the step again testing the flags right after every operation that
+//    can raise one, so the error is raised at the operation that caused it,
+//    of that operation's kind, and nothing after it runs. If no operation
+//    raises anything, the screen's flag was left over from code outside the
+//    model and the exact run's result is the answer.
+//
+// Reading the flags costs a few nanoseconds (fnstsw, stmxcsr); clearing them
+// costs far more (feclearexcept reloads the x87 environment and MXCSR), so
+// it happens only on the way to the exact run or to an error, never on the
+// common path.
+//
+// The x87 operations and the flag reads have to stay in program order. GCC
+// knows nothing of the flags and is free to move arithmetic across an asm
+// statement that does not mention it. Every read here is therefore an asm
+// statement that takes the value just computed as an in/out operand: the
+// operation must be done before the read, and everything that uses the
+// value afterwards uses the asm's output, so it cannot be hoisted above the
+// read. The reads are volatile, so they also keep their order among
+// themselves.
 //
 // glibc's logl and expl work on the x87 unit, but logl reports a zero or
-// negative argument through SSE arithmetic, in MXCSR. After those calls both
-// status registers are read.
+// negative argument through SSE arithmetic, in MXCSR, so after those calls
+// both status registers are read.
 
 namespace model {
 
@@ -52,8 +65,8 @@ const char* Message(ModelErrorKind kind)
     std::feclearexcept(static_cast<int>(ErrorFlags));
 }
 
-// Only one operation has run since the flags were last seen clear, so one
-// kind is set; the order below only matters for a caller that broke that.
+// In the exact run only one operation has run since the flags were last seen
+// clear, so one kind is set; the order below is only a tie-break.
 [[noreturn, gnu::cold, gnu::noinline]] void Raise(unsigned flags)
 {
     ClearErrorFlags();
@@ -64,14 +77,15 @@ const char* Message(ModelErrorKind kind)
     throw ModelError(ModelErrorKind::Overflow);
 }
 
-[[gnu::always_inline]] inline unsigned Mxcsr()
+// MXCSR once v has been computed; v passes through unchanged.
+[[gnu::always_inline]] inline unsigned MxcsrAfter(long double& v)
 {
     unsigned mxcsr;
-    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    asm volatile("stmxcsr %0" : "=m"(mxcsr), "+t"(v));
     return mxcsr;
 }
 
-// The x87 flags once v has been computed; v passes through unchanged.
+// The x87 status word once v has been computed; v passes through unchanged.
 [[gnu::always_inline]] inline unsigned X87FlagsAfter(long double& v)
 {
     unsigned short sw;
@@ -88,10 +102,19 @@ const char* Message(ModelErrorKind kind)
     return sw;
 }
 
+// The x87 status word once the double v has been stored.
+[[gnu::always_inline]] inline unsigned X87FlagsAfterStore(double& v)
+{
+    unsigned short sw;
+    asm volatile("fnstsw %0" : "=a"(sw), "+x"(v));
+    return sw;
+}
+
 // Both status registers once v has been computed (after a library call).
 [[gnu::always_inline]] inline unsigned AllFlagsAfter(long double& v)
 {
-    return X87FlagsAfter(v) | Mxcsr();
+    const unsigned x87 = X87FlagsAfter(v);
+    return x87 | MxcsrAfter(v);
 }
 
 [[gnu::always_inline]] inline void Check(unsigned flags)
@@ -100,13 +123,12 @@ const char* Message(ModelErrorKind kind)
         Raise(flags);
 }
 
-// Makes sure the flags are clear before the first operation on x and y.
-// Something outside the model (or an earlier error) may have left them set;
-// only then are they cleared.
-[[gnu::always_inline]] inline void BeginChecked(long double& x, long double& y)
+// The start of an exact run: clear flags, and the arguments pass through an
+// asm after the clearing, so no operation on them is done before it.
+[[gnu::always_inline]] inline void BeginExact(long double& x, long double& y)
 {
-    if ((X87FlagsAfter(x, y) | Mxcsr()) & ErrorFlags) [[unlikely]]
-        ClearErrorFlags();
+    ClearErrorFlags();
+    asm volatile("" : "+t"(x), "+u"(y));
 }
 
 // v rounded to an integer in the current (nearest) rounding mode. The caller
@@ -119,8 +141,32 @@ const char* Message(ModelErrorKind kind)
     return n;
 }
 
+// Which rule of ModelPower applies. Rule 3 also yields its integer.
+enum class Rule { One, Zero, Integral, Logarithm };
+
+[[gnu::always_inline]] inline Rule PowerRule(long double x, long double y, std::int64_t& n)
+{
+    // Rule 1: anything to the power zero is one, 0^0 included.
+    if (y == 0.0L)
+        return Rule::One;
+    // Rule 2: zero to a positive power is zero.
+    if (x == 0.0L && y > 0.0L)
+        return Rule::Zero;
+    // Rule 3: an integral exponent within the 32-bit range, by squaring.
+    if (std::fabs(y) <= 2147483647.0L) {
+        n = RoundToInteger(y);
+        if (static_cast<long double>(n) == y)
+            return Rule::Integral;
+    }
+    // Rule 4: everything else through the logarithm.
+    return Rule::Logarithm;
+}
+
+// ---------------------------------------------------------------------------
+// The exact run: a flag test right after each operation that can raise.
+
 // x^n by repeated squaring, 0 < |n| <= 2147483647.
-long double IntegerPower(long double x, std::int64_t n)
+long double ExactIntegerPower(long double x, std::int64_t n)
 {
     auto k = static_cast<std::uint32_t>(n < 0 ? -n : n);
     long double r = 1.0L;
@@ -147,7 +193,7 @@ long double IntegerPower(long double x, std::int64_t n)
 
 // e^(y·ln x). ln raises invalid for x < 0 and division by zero for x = 0;
 // the product and the exponential can overflow; underflow passes.
-long double ExpLogPower(long double x, long double y)
+long double ExactExpLogPower(long double x, long double y)
 {
     long double l = logl(x);
     Check(AllFlagsAfter(l));
@@ -158,23 +204,86 @@ long double ExpLogPower(long double x, long double y)
     return p;
 }
 
-// ModelPower with the flags already known to be clear.
-long double Power(long double x, long double y)
+// ModelPower with the flags known to be clear.
+long double ExactPower(long double x, long double y)
 {
-    // Rule 1: anything to the power zero is one, 0^0 included.
-    if (y == 0.0L)
+    std::int64_t n = 0;
+    switch (PowerRule(x, y, n)) {
+    case Rule::One:
         return 1.0L;
-    // Rule 2: zero to a positive power is zero.
-    if (x == 0.0L && y > 0.0L)
+    case Rule::Zero:
         return 0.0L;
-    // Rule 3: an integral exponent within the 32-bit range, by squaring.
-    if (std::fabs(y) <= 2147483647.0L) {
-        const std::int64_t n = RoundToInteger(y);
-        if (static_cast<long double>(n) == y)
-            return IntegerPower(x, n);
+    case Rule::Integral:
+        return ExactIntegerPower(x, n);
+    case Rule::Logarithm:
+        break;
     }
-    // Rule 4: everything else through the logarithm.
-    return ExpLogPower(x, y);
+    return ExactExpLogPower(x, y);
+}
+
+[[gnu::cold, gnu::noinline]] long double ExactModelPower(long double x, long double y)
+{
+    BeginExact(x, y);
+    return ExactPower(x, y);
+}
+
+[[gnu::cold, gnu::noinline]] double ExactNextPopulation(double N, double a, long double b, double R)
+{
+    // Step 1: the product of two doubles always fits the extended range
+    // (at most 2^±2148), so it raises nothing and may precede the clearing.
+    long double x = static_cast<long double>(a) * N;
+    BeginExact(x, b);
+    // Step 2.
+    const long double p = ExactPower(x, b);
+    // Step 3: p is finite, so p + 1 raises nothing.
+    const long double d = p + 1.0L;
+    // Step 4: exact in range, like step 1.
+    const long double m = static_cast<long double>(N) * R;
+    // Step 5: d = 0 (p = -1) divides by zero, or is 0/0 when m = 0. A
+    // non-zero |d| is at least 2^-64, so the quotient cannot overflow.
+    long double q = m / d;
+    Check(X87FlagsAfter(q));
+    // Step 6.
+    return StoreDouble(q);
+}
+
+// ---------------------------------------------------------------------------
+// The screen: the same operations, no test between them. The caller reads
+// the x87 flags once at the end; the MXCSR flags of the library calls, if
+// any were made, are or-ed into library_flags.
+
+long double ScreenPower(long double x, long double y, unsigned& library_flags)
+{
+    std::int64_t n = 0;
+    switch (PowerRule(x, y, n)) {
+    case Rule::One:
+        return 1.0L;
+    case Rule::Zero:
+        return 0.0L;
+    case Rule::Integral: {
+        // After an overflow the loop goes on with infinities, which raise
+        // nothing new: r and s are powers of the same x, so an infinite one
+        // never meets a zero one.
+        auto k = static_cast<std::uint32_t>(n < 0 ? -n : n);
+        long double r = 1.0L;
+        long double s = x;
+        for (;;) {
+            if (k & 1u)
+                r = r * s;
+            k >>= 1;
+            if (k == 0)
+                break;
+            s = s * s;
+        }
+        return n < 0 ? 1.0L / r : r;
+    }
+    case Rule::Logarithm:
+        break;
+    }
+    long double p = expl(y * logl(x));
+    // Tied to the last library result, so both calls are done before it.
+    library_flags = MxcsrAfter(p);
+    return p;
 }
 
 }  // namespace
@@ -183,16 +292,19 @@ ModelError::ModelError(ModelErrorKind kind) : std::runtime_error(Message(kind)),
 
 long double ModelPower(long double x, long double y)
 {
-    BeginChecked(x, y);
-    return Power(x, y);
+    unsigned library_flags = 0;
+    long double p = ScreenPower(x, y, library_flags);
+    if ((X87FlagsAfter(p) | library_flags) & ErrorFlags) [[unlikely]]
+        return ExactModelPower(x, y);
+    return p;
 }
 
 double StoreDouble(long double v)
 {
     // Under round to nearest a value beyond the double range rounds to an
     // infinity, so the stored value itself tells of the overflow (exactly
-    // when the x87 overflow flag would). The same test keeps an infinity or
-    // a NaN handed in from ever becoming a model value.
+    // when the x87 overflow flag would be set). The same test keeps an
+    // infinity or a NaN handed in from ever becoming a model value.
     const double stored = static_cast<double>(v);
     if (!std::isfinite(stored)) [[unlikely]] {
         ClearErrorFlags();  // the overflowing store set the x87 flag
@@ -204,22 +316,17 @@ double StoreDouble(long double v)
 
 double NextPopulation(double N, double a, long double b, double R)
 {
-    // Step 1: the products of two doubles are exact in range at extended
-    // precision (at most 2^±2148), so they raise nothing.
-    long double x = static_cast<long double>(a) * N;
-    BeginChecked(x, b);
-    // Step 2.
-    const long double p = Power(x, b);
-    // Step 3: p is finite, so p + 1 raises nothing.
-    const long double d = p + 1.0L;
-    // Step 4.
+    // Steps 1 to 6, screened: every error flag any of them raises, the store
+    // included, is still set at the one read at the end.
+    unsigned library_flags = 0;
+    const long double x = static_cast<long double>(a) * N;
+    const long double d = ScreenPower(x, b, library_flags) + 1.0L;
     const long double m = static_cast<long double>(N) * R;
-    // Step 5: d = 0 (p = -1) divides by zero, or is 0/0 when m = 0. A
-    // non-zero |d| is at least 2^-64, so the quotient cannot overflow.
-    long double q = m / d;
-    Check(X87FlagsAfter(q));
-    // Step 6.
-    return StoreDouble(q);
+    double stored = static_cast<double>(m / d);
+    // The finiteness test catches non-finite arguments, which raise nothing.
+    if (((X87FlagsAfterStore(stored) | library_flags) & ErrorFlags) || !std::isfinite(stored)) [[unlikely]]
+        return ExactNextPopulation(N, a, b, R);
+    return stored;
 }
 
 }  // namespace model

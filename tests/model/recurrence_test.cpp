@@ -288,6 +288,10 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, NextPopulationCases, testing::Values(
     StepRow{"p = -1 with N R != 0", 1.0, -1.0, 1.0L, 1.0, DivZero},
     StepRow{"p = -1 with N R = 0", 1.0, -1.0, 1.0L, 0.0, Invalid},
     StepRow{"N' beyond the double range", 1e300, 0.0, 1.0L, 1e300, Overflow},
+    // (a N)^-16 squares a N up to 2^32000 before taking the reciprocal: the
+    // overflow counts although the true power would be tiny and N' = R N.
+    StepRow{"intermediate square overflows, negative b", 0x1p1000, 0x1p1000, -16.0L, 2.0, Overflow},
+    StepRow{"intermediate squares fit, negative b", 0x1p1000, 0x1p1000, -8.0L, 2.0, 0x1p1001},
     // N R = 1e600 only fits because the intermediates are extended.
     StepRow{"N R beyond double, N' back in range", 1e300, 1.0, 1.0L, 1e300, 1e300}));
 
