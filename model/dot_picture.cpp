@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace model {
 
@@ -122,22 +123,23 @@ std::uint32_t paintInOrder(std::uint8_t* pixels, std::uint32_t seed, std::int64_
     return rng.seed();
 }
 
-// The latest circles are painted in order before the walk back starts:
-// after 65 536 of them only a few dozen pixels, most on the left and top
-// edges, are still untouched, and the walk only has to look out for those.
-constexpr std::int64_t LatestCircles = DotPicture::ForwardLimit;
-
 // A byte of the scratch picture that no latest circle touched, and one
 // that the walk back has since decided.
 constexpr std::uint8_t Untouched = 2;
 constexpr std::uint8_t Decided = 3;
 
 struct WalkState {
-    std::uint8_t latest[Pixels];      // the latest circles alone, Untouched elsewhere
-    std::uint8_t wanted[Pixels];      // by corner: could still decide a pixel
+    std::uint8_t latest[Pixels];  // the latest circles alone, Untouched elsewhere
+    std::uint8_t wanted[Pixels];  // by corner: could still decide a pixel
 };
 
-thread_local WalkState walkState;
+// Kept between calls, one per thread that paints, so that a tick neither
+// allocates nor faults in fresh pages.
+WalkState& walkState()
+{
+    thread_local const std::unique_ptr<WalkState> state = std::make_unique<WalkState>();
+    return *state;
+}
 
 }  // namespace
 
@@ -168,13 +170,13 @@ void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
 {
     if (count <= 0)
         return;
-    WalkState& state = walkState;
+    WalkState& state = walkState();
 
     // Step 1: the latest circles in order, on a scratch picture. Their
     // first seed is 2·(count - latest) draws on from the start, reached in
     // O(log count) steps; painting them leaves rng where all 2·count draws
     // would.
-    const std::int64_t latest = count < LatestCircles ? count : LatestCircles;
+    const std::int64_t latest = count < LatestInOrder ? count : LatestInOrder;
     const std::uint32_t first =
         power(Forward, 2 * static_cast<std::uint64_t>(count - latest))(rng.seed());
     std::memset(state.latest, Untouched, sizeof state.latest);
@@ -200,18 +202,18 @@ void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
     // Eight bytes at a time: of 0, 1 and Untouched only Untouched has bit 1.
     static_assert(Untouched == 2);
     constexpr std::uint64_t UntouchedBits = 0x0202020202020202u;
-    int p = 0;
-    for (; p + 8 <= Pixels; p += 8) {
+    int at = 0;
+    for (; at + 8 <= Pixels; at += 8) {
         std::uint64_t word;
-        std::memcpy(&word, state.latest + p, sizeof word);
+        std::memcpy(&word, state.latest + at, sizeof word);
         if (word & UntouchedBits)
             for (int i = 0; i < 8; ++i)
-                if (state.latest[p + i] == Untouched)
-                    watch(p + i);
+                if (state.latest[at + i] == Untouched)
+                    watch(at + i);
     }
-    for (; p < Pixels; ++p)
-        if (state.latest[p] == Untouched)
-            watch(p);
+    for (; at < Pixels; ++at)
+        if (state.latest[at] == Untouched)
+            watch(at);
 
     // Step 3: walk back from the circle before the latest ones. A pixel
     // shows the last circle that touched it, so the first circle of the

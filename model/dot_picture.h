@@ -14,8 +14,15 @@ public:
     static constexpr int Height = static_cast<int>(DotRangeY);
 
     // Up to this count paint draws each circle in turn; above it, it paints
-    // backwards from the last circle, the faster way there (tick_bench).
-    static constexpr std::int64_t ForwardLimit = 65536;
+    // backwards from the last circle, the faster way there (tick_bench's
+    // SwitchPoint).
+    static constexpr std::int64_t ForwardLimit = 81920;
+
+    // How many of the latest circles paintBackward paints in order before
+    // it walks back: after these, only a few dozen pixels, most on the left
+    // and top edges, are still untouched, and the walk only has to look out
+    // for those.
+    static constexpr std::int64_t LatestInOrder = 65536;
 
     DotPicture();
 
@@ -33,7 +40,7 @@ public:
     // The two ways paint works, with the same result and the same end of
     // rng; public so that tests and benchmarks can hold them side by side.
     // paintForward draws every circle, so its time grows with count.
-    // paintBackward paints the last ForwardLimit circles in order, then
+    // paintBackward paints the last LatestInOrder circles in order, then
     // walks back from the circle before them and stops once no earlier
     // circle can change a pixel: after about 782 000 circles at most.
     void paintForward(DotRandom& rng, std::int64_t count);

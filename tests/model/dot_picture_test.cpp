@@ -229,10 +229,12 @@ void expectSameAsInOrder(std::uint32_t seed, std::int64_t count)
 TEST(DotPictureTest, BackwardsMatchesInOrder)
 {
     constexpr std::int64_t F = DotPicture::ForwardLimit;
+    constexpr std::int64_t L = DotPicture::LatestInOrder;
     const std::int64_t counts[] = {
         1, 2, 1000,
-        // where paint changes ways, and the walk's first blocks of circles
-        F - 1, F, F + 1, F + 2, F + 127, F + 128, F + 129, F + 1000,
+        // where the walk back begins, and its first blocks of circles
+        L - 1, L, L + 1, L + 2, L + 127, L + 128, L + 129, L + 1000,
+        F - 1, F, F + 1,  // where paint changes ways
         59049,      // where the starting values settle
         200'000,    // walk ends at the first circle, most pixels decided
         1'000'000,  // walk ends early for most seeds
