@@ -34,8 +34,8 @@ public:
     // around one white pixel in the box (x … x+2, y … y+2), cut at the
     // border, and later circles paint over earlier ones. rng ends where it
     // would after 2·count draws. A count <= 0 paints nothing.
-    // Any count up to 2^63 - 1 costs at most what about 850 000 circles
-    // painted in order would (1.4 ms measured, tick_bench).
+    // Whatever the count, up to 2^63 - 1, it looks at no more than the
+    // latest 850 000 circles or so (at most 1.4 ms measured, tick_bench).
     void paint(DotRandom& rng, std::int64_t count);
 
     // The two ways paint works, with the same result and the same end of
