@@ -14,7 +14,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
   xvfb xauth xdotool imagemagick x11-utils
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core locales
 )
 
 usage() {
