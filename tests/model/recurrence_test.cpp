@@ -292,6 +292,10 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, NextPopulationCases, testing::Values(
     // overflow counts although the true power would be tiny and N' = R N.
     StepRow{"intermediate square overflows, negative b", 0x1p1000, 0x1p1000, -16.0L, 2.0, Overflow},
     StepRow{"intermediate squares fit, negative b", 0x1p1000, 0x1p1000, -8.0L, 2.0, 0x1p1001},
+    // From the MPFR sweep: m / d must be one correctly rounded division
+    // (m · (1/d) gives the next double up).
+    StepRow{"one rounding of the quotient", 0xa.fa5b8df2c01e8p+1, 0xb.941a29bf66d6p-3, 17.0L,
+            0xe.80e153b2b2e1p+17, 0xb.34dd14aa1c5a8p-63},
     // N R = 1e600 only fits because the intermediates are extended.
     StepRow{"N R beyond double, N' back in range", 1e300, 1.0, 1.0L, 1e300, 1e300}));
 
@@ -328,6 +332,319 @@ TEST(NextPopulation, UnboundedGrowthEndsInOverflowWithEveryResultFinite)
         EXPECT_EQ(e.kind(), Overflow);
         EXPECT_GT(N, 1e300);  // it failed at the store, not earlier
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// An independent reference: the same sequence of operations in MPFR at 64-bit
+// precision over the x87 extended exponent range, denormals emulated, on many
+// random inputs. Where every operation is correctly rounded (the integral
+// path, the division, the store) the results must agree to the last bit;
+// glibc's logl and expl are not correctly rounded, so on that path the
+// result may differ by what one extended ulp of the logarithm becomes
+// through the exponential, which for the step's double result is within one
+// ulp. POPULATION_REFERENCE_SAMPLES (a CMake cache variable) sets the number
+// of random inputs; the default keeps the run short.
+
+#include <mpfr.h>
+
+#include <random>
+
+#ifndef POPULATION_REFERENCE_SAMPLES
+#define POPULATION_REFERENCE_SAMPLES 20000
+#endif
+
+namespace {
+
+// MPFR's exponent is that of a mantissa in [1/2, 1): the largest extended
+// value is below 2^16384, the smallest denormal is 2^-16445.
+constexpr mpfr_exp_t ExtendedEmax = 16384;
+constexpr mpfr_exp_t ExtendedEmin = -16444;
+
+class Extended {
+public:
+    Extended() { mpfr_init2(v_, 64); }
+    explicit Extended(long double x) : Extended() { mpfr_set_ld(v_, x, MPFR_RNDN); }
+    Extended(const Extended&) = delete;
+    Extended& operator=(const Extended&) = delete;
+    ~Extended() { mpfr_clear(v_); }
+    mpfr_ptr get() { return v_; }
+    long double ld() const { return mpfr_get_ld(v_, MPFR_RNDN); }
+
+private:
+    mpfr_t v_;
+};
+
+// Switches MPFR to the extended exponent range for one test.
+class ExtendedRange {
+public:
+    ExtendedRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax())
+    {
+        mpfr_set_emin(ExtendedEmin);
+        mpfr_set_emax(ExtendedEmax);
+    }
+    ~ExtendedRange()
+    {
+        mpfr_set_emin(emin_);
+        mpfr_set_emax(emax_);
+    }
+
+private:
+    mpfr_exp_t emin_, emax_;
+};
+
+// The reference's answer, and whether it went through the logarithm (with
+// e = y ln x, which sets how far the two may differ).
+struct Reference {
+    std::optional<ModelErrorKind> error;
+    long double value = 0;
+    bool logarithm = false;
+    long double e = 0;
+};
+
+// One correctly rounded operation: round into the denormal range too, then
+// tell which error flag (if any) MPFR raised.
+template <class Op>
+std::optional<ModelErrorKind> Operate(Extended& r, Op op)
+{
+    mpfr_clear_flags();
+    const int ternary = op(r.get());
+    mpfr_subnormalize(r.get(), ternary, MPFR_RNDN);
+    if (mpfr_nanflag_p())
+        return Invalid;
+    if (mpfr_divby0_p())
+        return DivZero;
+    if (mpfr_overflow_p())
+        return Overflow;
+    return std::nullopt;
+}
+
+// The reference ModelPower, writing into out.
+std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Extended& out, Reference& how)
+{
+    Extended X(x), Y(y);
+    if (y == 0) {
+        mpfr_set_ui(out.get(), 1, MPFR_RNDN);
+        return std::nullopt;
+    }
+    if (x == 0 && y > 0) {
+        mpfr_set_ui(out.get(), 0, MPFR_RNDN);
+        return std::nullopt;
+    }
+    if (mpfr_integer_p(Y.get()) && std::fabs(y) <= 2147483647.0L) {
+        const long n = static_cast<long>(y);
+        unsigned long k = static_cast<unsigned long>(n < 0 ? -n : n);
+        Extended r(1.0L), s(x);
+        for (;;) {
+            if (k & 1) {
+                if (auto err = Operate(r, [&](mpfr_ptr d) { return mpfr_mul(d, r.get(), s.get(), MPFR_RNDN); }))
+                    return err;
+            }
+            k >>= 1;
+            if (k == 0)
+                break;
+            if (auto err = Operate(s, [&](mpfr_ptr d) { return mpfr_sqr(d, s.get(), MPFR_RNDN); }))
+                return err;
+        }
+        if (n < 0) {
+            if (auto err = Operate(r, [&](mpfr_ptr d) { return mpfr_ui_div(d, 1, r.get(), MPFR_RNDN); }))
+                return err;
+        }
+        mpfr_set(out.get(), r.get(), MPFR_RNDN);
+        return std::nullopt;
+    }
+    how.logarithm = true;
+    Extended l, e;
+    if (auto err = Operate(l, [&](mpfr_ptr d) { return mpfr_log(d, X.get(), MPFR_RNDN); }))
+        return err;
+    if (auto err = Operate(e, [&](mpfr_ptr d) { return mpfr_mul(d, Y.get(), l.get(), MPFR_RNDN); }))
+        return err;
+    how.e = e.ld();
+    // Underflow to zero or a denormal is no error; MPFR raises no other flag.
+    return Operate(out, [&](mpfr_ptr d) { return mpfr_exp(d, e.get(), MPFR_RNDN); });
+}
+
+Reference ReferenceModelPower(long double x, long double y)
+{
+    Reference ref;
+    Extended out;
+    ref.error = ReferencePower(x, y, out, ref);
+    if (!ref.error)
+        ref.value = out.ld();
+    return ref;
+}
+
+Reference ReferenceNextPopulation(double N, double a, long double b, double R)
+{
+    Reference ref;
+    Extended x, p, d, m, q;
+    Extended EN(N), Ea(a), ER(R);
+    if ((ref.error = Operate(x, [&](mpfr_ptr r) { return mpfr_mul(r, Ea.get(), EN.get(), MPFR_RNDN); })))
+        return ref;
+    if ((ref.error = ReferencePower(x.ld(), b, p, ref)))
+        return ref;
+    if ((ref.error = Operate(d, [&](mpfr_ptr r) { return mpfr_add_ui(r, p.get(), 1, MPFR_RNDN); })))
+        return ref;
+    if ((ref.error = Operate(m, [&](mpfr_ptr r) { return mpfr_mul(r, EN.get(), ER.get(), MPFR_RNDN); })))
+        return ref;
+    if ((ref.error = Operate(q, [&](mpfr_ptr r) { return mpfr_div(r, m.get(), d.get(), MPFR_RNDN); })))
+        return ref;
+    // The store: one correct rounding of the extended q to double.
+    const double stored = mpfr_get_d(q.get(), MPFR_RNDN);
+    if (std::isinf(stored))
+        ref.error = Overflow;
+    else
+        ref.value = stored;
+    return ref;
+}
+
+// Random inputs that reach every rule and error: mostly ordinary sizes,
+// some across the whole range, integral exponents near the 32-bit limit.
+class Inputs {
+public:
+    explicit Inputs(std::uint64_t seed) : rng_(seed) {}
+
+    double Double()
+    {
+        switch (Pick(10)) {
+        case 0:
+            return 0.0;
+        case 1:
+            return Sign() * 1.0;
+        case 2:  // anywhere, denormals included
+            return Sign() * std::ldexp(Mantissa53(), Between(-1075, 1023));
+        default:
+            return Sign(0.15) * std::ldexp(Mantissa53(), Between(-12, 24));
+        }
+    }
+
+    long double Extended()
+    {
+        switch (Pick(8)) {
+        case 0:
+            return Sign() * 0.0L;
+        case 1:
+            return Sign() * std::ldexp(Mantissa64(), Between(-16446, 16383));
+        case 2:
+            return Sign() * std::ldexp(Mantissa64(), Between(-64, 64));
+        default:
+            return Sign(0.2) * std::ldexp(Mantissa64(), Between(-12, 24));
+        }
+    }
+
+    long double Exponent()
+    {
+        switch (Pick(12)) {
+        case 0:
+            return 0.0L;
+        case 1:
+        case 2:
+            return static_cast<long double>(Between(-40, 40));
+        case 3:  // the integral path's limit, both sides
+            return Sign() * (2147483647.0L - Between(-2, 2));
+        case 4:
+            return static_cast<long double>(Between(-40, 40)) + 0.5L;
+        case 5:
+            return static_cast<long double>(Between(1, 10)) / 10.0L;
+        case 6:
+            return Sign() * std::ldexp(Mantissa53(), Between(-60, 80));
+        default:
+            return std::ldexp(Mantissa53(), 2) - 2.0;  // [-2, 2)
+        }
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    double Sign(double negative = 0.5) { return std::bernoulli_distribution(negative)(rng_) ? -1.0 : 1.0; }
+    // In [1/2, 1) with every mantissa bit random.
+    double Mantissa53() { return std::ldexp(static_cast<double>((rng_() >> 11) | (1ull << 52)), -53); }
+    long double Mantissa64() { return std::ldexp(static_cast<long double>(rng_() | (1ull << 63)), -64); }
+
+    std::mt19937_64 rng_;
+};
+
+// How far apart the two may be on the logarithm path. An ulp of difference
+// in ln x becomes up to two ulps of e = y ln x after the product's rounding,
+// and an absolute error in e is a relative error in e^e; the exponential
+// adds an ulp of its own. Allow four ulps of e, two of the result, and two
+// of the smallest denormal for results that underflowed.
+long double LogPathTolerance(long double reference, long double e)
+{
+    const long double ulpOfE = e == 0 ? 0 : std::ldexp(1.0L, std::ilogb(e) - 63);
+    return std::fabs(reference) * (4 * ulpOfE + 2 * 0x1p-63L) + 0x1p-16444L;
+}
+
+template <class T>
+bool Agrees(const Reference& ref, const Outcome<T>& got, long double tolerance)
+{
+    if (ref.error || got.error)
+        return ref.error == got.error;
+    if (!ref.logarithm)
+        return Hex(ref.value) == Hex(got.value);
+    return std::fabs(static_cast<long double>(got.value) - ref.value) <= tolerance;
+}
+
+constexpr int MaxReported = 10;
+
+TEST(Reference, ModelPowerMatchesMpfr)
+{
+    const ExtendedRange range;
+    Inputs in(0x5eed0001);
+    int failures = 0;
+    for (long i = 0; i < POPULATION_REFERENCE_SAMPLES && failures < MaxReported; ++i) {
+        const long double x = in.Extended();
+        const long double y = in.Exponent();
+        const Reference ref = ReferenceModelPower(x, y);
+        const auto got = OutcomeOf([&] { return model::ModelPower(x, y); });
+        if (!Agrees(ref, got, LogPathTolerance(ref.value, ref.e))) {
+            ++failures;
+            ADD_FAILURE() << "ModelPower(" << Hex(x) << ", " << Hex(y) << ") = " << Describe(got)
+                          << ", reference " << (ref.error ? Name(*ref.error) : Hex(ref.value));
+        }
+    }
+}
+
+TEST(Reference, NextPopulationMatchesMpfr)
+{
+    const ExtendedRange range;
+    Inputs in(0x5eed0002);
+    int failures = 0;
+    for (long i = 0; i < POPULATION_REFERENCE_SAMPLES && failures < MaxReported; ++i) {
+        const double N = in.Double();
+        const double a = in.Double();
+        const double R = in.Double();
+        const long double b = in.Exponent();
+        const Reference ref = ReferenceNextPopulation(N, a, b, R);
+        const auto got = OutcomeOf([&] { return model::NextPopulation(N, a, b, R); });
+        // One double ulp, or more where e is so large that the extended
+        // error of the logarithm outgrows it.
+        const double ulp = std::nextafter(std::fabs(static_cast<double>(ref.value)), HUGE_VAL) -
+                           std::fabs(static_cast<double>(ref.value));
+        const long double tolerance = std::fmax(static_cast<long double>(ulp), LogPathTolerance(ref.value, ref.e));
+        if (!Agrees(ref, got, tolerance)) {
+            ++failures;
+            ADD_FAILURE() << "NextPopulation(" << Hex(N) << ", " << Hex(a) << ", " << Hex(b) << ", " << Hex(R)
+                          << ") = " << Describe(got) << ", reference "
+                          << (ref.error ? Name(*ref.error) : Hex(ref.value));
+        }
+    }
+}
+
+// The same step in MPFR agrees with the worked-out values above, so the
+// reference itself is trusted only as far as it is checked.
+TEST(Reference, ReferenceReproducesKnownValues)
+{
+    const ExtendedRange range;
+    EXPECT_EQ(ReferenceModelPower(3.0L, 40.0L).value, 12157665459056928801.0L);
+    EXPECT_EQ(ReferenceModelPower(0x1p-8200L, 2.0L).value, 0x1p-16400L);
+    EXPECT_EQ(ReferenceModelPower(0x1p-8200L, -2.0L).error, Overflow);
+    EXPECT_EQ(ReferenceModelPower(0.0L, -0.5L).error, DivZero);
+    EXPECT_EQ(ReferenceModelPower(-2.0L, 0.5L).error, Invalid);
+    EXPECT_EQ(ReferenceNextPopulation(1.0, -1.0, 1.0L, 0.0).error, Invalid);
+    EXPECT_EQ(ReferenceNextPopulation(1e300, 0.0, 1.0L, 1e300).error, Overflow);
+    EXPECT_NEAR(ReferenceNextPopulation(100.0, 1.0, 0.1L, 4.0).value, 154.7452719387427859L, 3e-14L);
 }
 
 }  // namespace
