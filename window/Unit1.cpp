@@ -1,0 +1,240 @@
+#include "Unit1.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QMetaObject>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include "error_box.h"
+#include "number_text.h"
+#include "recurrence.h"
+#include "series.h"
+#include "ui_Unit1.h"
+
+namespace {
+
+// Where the window opens, and its size with the frame the window system
+// draws around it.
+constexpr QPoint WindowPlace(503, 61);
+constexpr QSize OuterSize(841, 660);
+
+constexpr int TimerInterval = 1000;  // ms
+
+const QColor SeriesColor(255, 0, 0);
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Writes text into field unless it is there already, so a field that does not
+// change keeps its caret, selection and undo history. A new text shows from
+// its start: a long population reads "154,74527..." rather than its last
+// digits.
+void Rewrite(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text) {
+        field->setText(text);
+        field->setCursorPosition(0);
+    }
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , Timer1(new QTimer(this))
+    , separator_(NumberText::DecimalSeparator(QLocale::system()))
+{
+    ui->setupUi(this);
+    // A normal, sizeable window with minimise and maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+
+    QPalette white = ui->ClientArea->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    ui->ClientArea->setPalette(white);
+    // The group box is a plain etched frame with its caption in the top line,
+    // white inside like the window; styles that tint their group boxes would
+    // set the white drawing area off as a patch.
+    if (QStyle* plain = QStyleFactory::create(QStringLiteral("Windows"))) {
+        plain->setParent(this);
+        ui->GroupBox1->setStyle(plain);
+    }
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(TimerInterval);
+
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { run(&TForm1::Button1Click); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { run(&TForm1::Button2Click); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
+    connect(Timer1, &QTimer::timeout, this, &TForm1::tickDue);
+
+    move(WindowPlace);
+    ui->Edit1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click()
+{
+    // Step 1: the old points go first, so a failure below leaves empty charts.
+    ui->Chart1->clear();
+    ui->Chart2->clear();
+
+    // Step 2: in this order, so the first bad field is the one reported.
+    const std::int32_t n = NumberText::ParseInteger(ui->Edit1->text());
+    const double b = readNumber(ui->Edit2);
+    const double a = readNumber(ui->Edit8);
+    const double R = readNumber(ui->Edit9);
+
+    // Steps 3 and 4: each point is appended as it is emitted, so a generation
+    // that fails leaves the points before it.
+    model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) {
+        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
+    });
+    model::ComputeBSweep(a, R, [this](model::Point p) {
+        ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
+    });
+}
+
+void TForm1::Button2Click()
+{
+    const QByteArray caption = ui->Button2->text().toUtf8();
+    const model::RunControl next =
+        model::StartPause(std::string_view(caption.constData(), static_cast<std::size_t>(caption.size())));
+    if (next.state == model::RunState::Running) {
+        Timer1->start();
+        // A refused timer has no id (isActive() alone does not tell for every
+        // cause); it stays off and the caption stays as it was.
+        if (!Timer1->isActive() || Timer1->timerId() <= 0) {
+            Timer1->stop();
+            throw std::runtime_error("Not enough timers available");
+        }
+    } else {
+        Timer1->stop();
+    }
+    ui->Button2->setText(FromUtf8(next.caption));
+}
+
+void TForm1::Button3Click()
+{
+    const model::RunControl next = model::Reset();
+    Timer1->stop();
+    ui->Button2->setText(FromUtf8(next.caption));
+    Rewrite(ui->Edit3, FromUtf8(model::StartingTexts::Time));
+    Rewrite(ui->Edit4, FromUtf8(model::StartingTexts::Population));
+    Rewrite(ui->Edit5, FromUtf8(model::StartingTexts::A));
+    Rewrite(ui->Edit6, FromUtf8(model::StartingTexts::B));
+    Rewrite(ui->Edit7, FromUtf8(model::StartingTexts::R));
+    ui->Image2->clear();
+}
+
+void TForm1::Timer1Timer()
+{
+    // Step 1: a field that is not a number ends the tick before anything
+    // changed.
+    const double t = readNumber(ui->Edit3);
+    const double N = readNumber(ui->Edit4);
+    const double a = readNumber(ui->Edit5);
+    const double b = readNumber(ui->Edit6);
+    const double R = readNumber(ui->Edit7);
+
+    // Step 2: so does a failing generation.
+    const model::DynamicState next = model::DynamicStep(t, N, a, b, R);
+
+    // Steps 3 to 5: a population too large to count leaves the area cleared.
+    ui->Image2->clear();
+    const std::int64_t count = model::DotCount(next.N);
+    ui->Image2->paintDots(random_, count);
+
+    // Step 6: the values go back as their 15-digit texts; the next tick
+    // starts from those.
+    writeNumber(ui->Edit3, next.t);
+    writeNumber(ui->Edit4, next.N);
+    writeNumber(ui->Edit5, a);
+    writeNumber(ui->Edit6, b);
+    writeNumber(ui->Edit7, R);
+}
+
+void TForm1::run(Handler handler)
+{
+    ErrorBox::Guard(this, [this, handler] { (this->*handler)(); });
+    if (tickWaiting_) {
+        // Ticks that fell due while the box was open: one follows, when the
+        // loop is next idle, and only if the timer is still on by then.
+        tickWaiting_ = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (Timer1->isActive())
+                    tickDue();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TForm1::tickDue()
+{
+    // The box's own event loop delivers timer events too; a tick then would
+    // stack a second box over the first.
+    if (ErrorBox::IsOpen()) {
+        tickWaiting_ = true;
+        return;
+    }
+    run(&TForm1::Timer1Timer);
+}
+
+double TForm1::readNumber(const QLineEdit* field) const
+{
+    return model::StoreDouble(NumberText::ParseNumber(field->text(), separator_));
+}
+
+void TForm1::writeNumber(QLineEdit* field, double value) const
+{
+    Rewrite(field, NumberText::FormatNumber(value, separator_));
+}
+
+bool TForm1::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        fitOuterSize();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        separator_ = NumberText::DecimalSeparator(QLocale::system());
+    QWidget::changeEvent(event);
+}
+
+void TForm1::fitOuterSize()
+{
+    if (outerSizeFitted_ || !isWindow() || !windowHandle())
+        return;
+    // Without a window manager there is no frame, and the client area keeps
+    // the stored size.
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    outerSizeFitted_ = true;
+    if (windowState() == Qt::WindowNoState)
+        resize(OuterSize.shrunkBy(frame));
+}

@@ -1,0 +1,65 @@
+// The main window, Form1: the layout of Unit1.ui and the four commands.
+//
+//   Button1Click  "Расчитать": both charts from Edit1, Edit2, Edit8, Edit9
+//   Button2Click  "Запуск"/"Пауза": switches Timer1 by Button2's caption
+//   Button3Click  "Сброс": stops, restores the animated view's fields, clears
+//   Timer1Timer   one generation of the animated view, once a second
+//
+// The field texts are the state: every command reads its numbers from the
+// fields and writes results back as text. Each command runs inside
+// ErrorBox::Guard; an error ends it where it arises and is shown in the box.
+#pragma once
+
+#include <QChar>
+#include <QWidget>
+
+#include <memory>
+
+#include "animation.h"
+
+class QLineEdit;
+class QTimer;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Timer1Timer();
+
+    // The separator the number texts are read and written with.
+    QChar decimalSeparator() const { return separator_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    using Handler = void (TForm1::*)();
+    void run(Handler handler);
+    void tickDue();
+    void fitOuterSize();
+
+    double readNumber(const QLineEdit* field) const;
+    void writeNumber(QLineEdit* field, double value) const;
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QTimer* Timer1;
+    // Places the circles; lives, and moves on, as long as the window.
+    model::DotRandom random_;
+    QChar separator_;
+    // A tick fell due while an error box was open; it runs once the box closes.
+    bool tickWaiting_ = false;
+    // The frame size is known only once the window system has framed the
+    // window; the outer size is fitted to it then, once.
+    bool outerSizeFitted_ = false;
+};

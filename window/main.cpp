@@ -1,0 +1,15 @@
+// Population: one window, Form1, until the user closes it.
+#include <QApplication>
+
+#include "Unit1.h"
+#include "application_setup.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    SetUpApplication();
+
+    TForm1 Form1;
+    Form1.show();
+    return application.exec();
+}
