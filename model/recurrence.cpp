@@ -261,9 +261,8 @@ long double ScreenPower(long double x, long double y, unsigned& library_flags)
     case Rule::Zero:
         return 0.0L;
     case Rule::Integral: {
-        // After an overflow the loop goes on with infinities, which raise
-        // nothing new: r and s are powers of the same x, so an infinite one
-        // never meets a zero one.
+        // An overflow only lets the loop go on with infinities; the flag it
+        // left sends the caller to the exact run, which stops at it.
         auto k = static_cast<std::uint32_t>(n < 0 ? -n : n);
         long double r = 1.0L;
         long double s = x;
