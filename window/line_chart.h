@@ -3,8 +3,13 @@
 // data, mouse zoom and scroll.
 #pragma once
 
+#include <memory>
+
 #include <QColor>
+#include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class LineChart : public QWidget {
@@ -26,10 +31,42 @@ public:
 
     // The series' two operations. Both only mark the chart for repainting:
     // the points of one command appear together at the next repaint.
+    // Points are kept in ascending order of x (a point with a smaller x than
+    // the last is inserted in its place); a point whose x is not finite is
+    // dropped, a y that is not finite is kept as a gap in the line.
     void clear();
     void append(double x, double y, const QString& label, const QColor& color);
 
     qsizetype count() const;
     double xValue(qsizetype i) const;
     double yValue(qsizetype i) const;
+
+    // What the chart shows at its present size, brought up to date first.
+    struct Axis {
+        double lower = 0;        // the range, in the points' own values
+        double upper = 0;
+        double step = 0;         // 0 without a step (empty chart)
+        QVector<double> ticks;   // the labelled values
+        QStringList labels;
+    };
+    Axis bottomAxis() const;
+    Axis leftAxis() const;
+    QStringList legendRows() const;  // empty when there is no legend
+    QRect legendRect() const;        // the white box, without its shadow
+    // The pixel columns of the first and last points (left(), right()) and
+    // the pixel rows of the highest and lowest (top(), bottom()).
+    QRect plotRect() const;
+    // True after a zoom or scroll, until the automatic scale is restored.
+    bool hasKeptRange() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
