@@ -161,6 +161,8 @@ struct AxisData {
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
     int exponent = 0;
+    double high = double(kScaledHigh);  // the magnitudes that keep the exponent
+    double low = double(kScaledLow);
 
     bool hasValues() const { return min <= max; }
     long double magnitude() const { return hasValues() ? std::max(std::fabs(min), std::fabs(max)) : 0.0L; }
@@ -177,6 +179,20 @@ struct AxisData {
             changed = true;
         }
         return changed;
+    }
+    // True when a new extreme v surely keeps the exponent: the axis already
+    // spans a range (so no single value is widened round its middle) and
+    // |v| lies in the exponent's window.
+    bool keepsExponent(bool spread, double v) const
+    {
+        const double m = std::fabs(v);
+        return spread && (m == 0 || (m <= high && m >= low));
+    }
+    void setExponent(int e)
+    {
+        exponent = e;
+        high = double(std::ldexp(kScaledHigh, -e));
+        low = double(std::ldexp(kScaledLow, -e));
     }
     double stored(double v) const { return exponent == 0 ? v : std::ldexp(v, exponent); }
     double value(double s) const { return exponent == 0 ? s : std::ldexp(s, -exponent); }
@@ -310,8 +326,8 @@ struct LineChart::Private {
             it->key = std::ldexp(it->key, dx);
             it->value = std::ldexp(it->value, dy);
         }
-        x.exponent = ex;
-        y.exponent = ey;
+        x.setExponent(ex);
+        y.setExponent(ey);
     }
 
     void changed()
@@ -699,9 +715,11 @@ void LineChart::append(double x, double y, const QString& label, const QColor& c
 
     // Step 1: new extremes may move an axis' exponent, which rescales the
     // points stored so far; only then is this one scaled.
+    const bool spreadX = d->x.min < d->x.max;
+    const bool spreadY = d->y.min < d->y.max;
     const bool newX = d->x.take(x);
     const bool newY = std::isnan(y) ? false : d->y.take(y);
-    if (newX || newY)
+    if ((newX && !d->x.keepsExponent(spreadX, x)) || (newY && !d->y.keepsExponent(spreadY, y)))
         d->updateExponents();
     const QCPGraphData point(d->x.stored(x), d->y.stored(y));
 
