@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The two commands of this project:
 #   ./build.sh run    install what is missing, build the release preset, start Population
-#   ./build.sh test   the same set-up, then build and run every test headless
+#   ./build.sh test   the same set-up, then build and run every test headless,
+#                     again under the sanitizers, and fuzz the number texts
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,6 +10,7 @@ cd "$(dirname "$0")"
 # all install exactly these.
 PACKAGES=(
   g++ cmake ninja-build pkgconf
+  clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
@@ -63,8 +65,13 @@ case "$cmd" in
     ;;
   test)
     install_packages
+    # The build users run first, then the same suite under AddressSanitizer
+    # and UndefinedBehaviorSanitizer, then a short fuzz of the number texts.
     build_preset release
     ctest --preset release
+    build_preset sanitize
+    ctest --preset sanitize
+    fuzz/run.sh 25
     ;;
   *)
     usage
