@@ -14,7 +14,9 @@ FieldEdit::FieldEdit(QWidget* parent)
 void FieldEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    selectAll();
+    // Back from the field's own context menu the user's selection stays.
+    if (event->reason() != Qt::PopupFocusReason)
+        selectAll();
     // Qt gives the focus before it delivers the press that caused it; that
     // press would put the caret under the pointer and drop the selection.
     focusClick_ = event->reason() == Qt::MouseFocusReason;

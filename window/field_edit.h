@@ -1,5 +1,6 @@
 // The window's edit field: a QLineEdit without a length limit that selects its
-// whole text whenever it receives the focus, by keyboard or by mouse.
+// whole text whenever it receives the focus, by keyboard or by mouse (but not
+// when the focus comes back from its context menu).
 #pragma once
 
 #include <QLineEdit>

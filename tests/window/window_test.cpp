@@ -2,6 +2,7 @@
 // error box, driven through the widgets on Qt's offscreen platform.
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -358,6 +359,12 @@ void WindowTest::mouseFocusSelectsWholeText()
     QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(9, 11));
     QCOMPARE(QApplication::focusWidget(), other);
     QCOMPARE(other->selectedText(), QStringLiteral("0,1"));
+
+    // Back from the context menu, a part the user selected stays selected.
+    other->setSelection(0, 1);
+    QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(other, &back);
+    QCOMPARE(other->selectedText(), QStringLiteral("0"));
 }
 
 void WindowTest::editsHaveNoLengthLimit()
