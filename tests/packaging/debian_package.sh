@@ -48,7 +48,7 @@ fi
 # clean system would install the program without it.
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ -n $depends ]] || fail "the package has no Depends line"
-depend_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ +//; s/[ :(].*//' | sort -u)
+depend_names=$(tr ',|' '\n' <<<"$depends" | sed -E 's/^ +//; s/[ :(].*//' | sort -u)
 needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [[ -n $needed ]] || fail "readelf found no NEEDED libraries"
 resolved=$(ldd "$exe")
