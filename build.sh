@@ -15,7 +15,8 @@ PACKAGES=(
   libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils libx11-dev
+  desktop-file-utils appstream dpkg-dev file
   fonts-liberation fonts-dejavu-core locales
 )
 
