@@ -8,6 +8,9 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     SetUpApplication();
+#ifdef POPULATION_APP_ID
+    QGuiApplication::setDesktopFileName(QStringLiteral(POPULATION_APP_ID));
+#endif
 
     TForm1 Form1;
     Form1.show();
