@@ -168,7 +168,21 @@ void TForm1::Timer1Timer()
 
 void TForm1::run(Handler handler)
 {
-    ErrorBox::Guard(this, [this, handler] { (this->*handler)(); });
+    bool failed = true;
+    ErrorBox::Guard(this, [this, handler, &failed] {
+        (this->*handler)();
+        failed = false;
+    });
+    if (failed && handler == &TForm1::Timer1Timer && Timer1->isActive()) {
+        // While the box was open the user could change no field, so a tick
+        // now would fail the same way, and the timer's next slot may fall just
+        // after the box closes: a user who reads each box for a while would
+        // meet a new one at once, every time, and never reach "Пауза". The
+        // next tick comes a full interval after the box closed instead.
+        tickWaiting_ = false;
+        Timer1->start();
+        return;
+    }
     if (tickWaiting_) {
         // Ticks that fell due while the box was open: one follows, when the
         // loop is next idle, and only if the timer is still on by then.

@@ -18,6 +18,27 @@ Reporter& CurrentReporter()
 
 bool open = false;
 
+// A message may carry a whole field text, and a pasted one can run to a
+// million characters: laid out in full, the box would take many seconds to
+// open and spread far beyond the screen. Past this length the middle gives
+// way to an ellipsis, keeping the start of the text and the message's end.
+constexpr qsizetype LongestShown = 300;
+constexpr qsizetype ShownEachSide = 140;
+
+QString Elided(const QString& text)
+{
+    if (text.size() <= LongestShown)
+        return text;
+    // Never half of a surrogate pair at either cut.
+    qsizetype head = ShownEachSide;
+    qsizetype tail = ShownEachSide;
+    if (text[head - 1].isHighSurrogate())
+        --head;
+    if (text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
 void Report(QWidget* parent, const QString& message)
 {
     // Marks the box as open for as long as the reporter runs, however it ends.
@@ -46,7 +67,7 @@ void ShowCritical(QWidget* parent, const QString& text)
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
     {
-        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), Elided(text),
                         QMessageBox::Ok, parent);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();

@@ -26,6 +26,8 @@ using Reporter = std::function<void(QWidget* parent, const QString& text)>;
 
 // The standard box: QMessageBox, Critical icon, one OK button, caption
 // QCoreApplication::applicationName(), application-modal, over parent.
+// A text longer than 300 characters is shown with its middle elided: the
+// first and the last 140 characters with "…" between them.
 void ShowCritical(QWidget* parent, const QString& text);
 
 // Installs reporter (an empty one restores ShowCritical); returns the one
