@@ -1,0 +1,424 @@
+// The window against bad input and failing commands, as a user meets it:
+// every field with the texts users paste by mistake, every failure of the
+// commands while the event loop runs, and the error box with a very long
+// message.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "Unit1.h"
+#include "application_setup.h"
+#include "drawing_area.h"
+#include "error_box.h"
+#include "line_chart.h"
+
+namespace {
+
+const QStringList CalculationFields{"Edit1", "Edit2", "Edit8", "Edit9"};
+const QStringList AnimationFields{"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+const QStringList AllFields = CalculationFields + AnimationFields;
+
+QString FloatMessage(const QString& text) { return "'" + text + "' is not a valid floating point value."; }
+QString IntegerMessage(const QString& text) { return "'" + text + "' is not a valid integer value."; }
+
+const QString MillionDigits(1'000'000, u'7');
+
+}  // namespace
+
+class WindowFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void badInput_data();
+    void badInput();
+    void longMessageInTheBox();
+    void failuresLeaveTheStatedStateAndTheProgramGoesOn_data();
+    void failuresLeaveTheStatedStateAndTheProgramGoesOn();
+    void pauseWhileEveryTickFails();
+
+private:
+    template <class T>
+    T* child(const QString& name) const
+    {
+        T* widget = form->findChild<T*>(name);
+        if (!widget)
+            qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+        return widget;
+    }
+    QLineEdit* edit(const QString& name) const { return child<QLineEdit>(name); }
+    QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
+    LineChart* chart(const QString& name) const { return child<LineChart>(name); }
+    QTimer* timer() const { return child<QTimer>(QStringLiteral("Timer1")); }
+    void click(const QString& name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // One timeout of Timer1, through the connection the timer uses.
+    void tick() { QVERIFY(QMetaObject::invokeMethod(timer(), "timeout")); }
+    QImage picture() const { return child<DrawingArea>(QStringLiteral("Image2"))->image(); }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const QString& name : AllFields)
+            t << edit(name)->text();
+        return t;
+    }
+    // The loop still answers: a queued call runs.
+    bool answers()
+    {
+        bool ran = false;
+        QMetaObject::invokeMethod(form.get(), [&] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&] { return ran; }, 5000);
+    }
+
+    std::unique_ptr<TForm1> form;
+    QStringList reports;
+};
+
+void WindowFaultsTest::initTestCase()
+{
+    SetUpApplication();
+    if (QLocale::system().decimalPoint() != u",")
+        QSKIP("the rows are written with a comma");
+}
+
+void WindowFaultsTest::init()
+{
+    reports.clear();
+    ErrorBox::SetReporter([this](QWidget*, const QString& text) { reports << text; });
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void WindowFaultsTest::cleanup()
+{
+    form.reset();
+    ErrorBox::SetReporter({});
+}
+
+// ------------------------------------------------------------- bad input --
+
+void WindowFaultsTest::badInput_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");  // empty: read without error
+    QTest::addColumn<QString>("after");    // a tick field's text after a tick that succeeds
+
+    const struct {
+        const char* tag;
+        QString text;
+    } bad[] = {
+        {"empty", ""}, {"blanks", "   "}, {"abc", "abc"}, {"1e400", "1e400"},
+        {"1E5000", "1E5000"}, {"-0", "-0"}, {"10^6 digits", MillionDigits},
+    };
+    for (const QString& field : AllFields) {
+        for (const auto& row : bad) {
+            QString message;
+            QString after;
+            if (row.text == u"-0") {
+                // Minus zero reads; the tick writes its result back as "0"
+                // (the time advances to 1).
+                after = field == u"Edit3" ? QStringLiteral("1") : QStringLiteral("0");
+            } else if (field == u"Edit1") {
+                message = IntegerMessage(row.text);
+            } else if (row.text == u"1e400") {
+                message = QStringLiteral("Floating point overflow.");  // read, then stored
+            } else {
+                message = FloatMessage(row.text);
+            }
+            QTest::addRow("%s %s", qPrintable(field), row.tag) << field << row.text << message << after;
+        }
+    }
+}
+
+void WindowFaultsTest::badInput()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    const bool calculation = CalculationFields.contains(field);
+
+    // Something to lose: full charts and a picture.
+    click("Button1");
+    click("Button2");
+    tick();
+    QCOMPARE(reports, QStringList());
+    const QImage before = picture();
+
+    edit(field)->setText(text);
+    const QStringList typed = texts();
+    if (calculation)
+        click("Button1");
+    else
+        tick();
+    QVERIFY(answers());
+
+    if (message.isEmpty()) {
+        QCOMPARE(reports, QStringList());
+        if (calculation) {
+            QCOMPARE(chart("Chart1")->count(), field == u"Edit1" ? 0 : 100);
+            QCOMPARE(chart("Chart2")->count(), 10);
+        } else {
+            QCOMPARE(edit(field)->text(), after);
+        }
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports[0] == message);  // QCOMPARE would print a million digits
+    // Nothing else changed: the fields as typed, the picture; a calculation
+    // that cannot read its fields leaves both charts empty.
+    QVERIFY(texts() == typed);
+    QCOMPARE(picture(), before);
+    QVERIFY(timer()->isActive());
+    if (calculation) {
+        QCOMPARE(chart("Chart1")->count(), 0);
+        QCOMPARE(chart("Chart2")->count(), 0);
+    }
+}
+
+// The box of the real program for a pasted text of a million digits: the
+// middle of the text gives way to an ellipsis, the start and the message's
+// end stay.
+void WindowFaultsTest::longMessageInTheBox()
+{
+    ErrorBox::SetReporter({});
+    QString shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        closer.stop();
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start();
+
+    const struct {
+        QString text;
+        bool elided;
+    } rows[] = {
+        {MillionDigits, true},
+        {QString(250, u'x'), false},  // a few hundred characters are shown whole
+    };
+    for (const auto& row : rows) {
+        shown.clear();
+        closer.start();
+        edit("Edit8")->setText(row.text);
+        click("Button1");
+        const QString full = FloatMessage(row.text);
+        QVERIFY(!shown.isEmpty());
+        if (!row.elided) {
+            QCOMPARE(shown, full);
+            continue;
+        }
+        QVERIFY2(shown.size() <= 400, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.startsWith(QStringLiteral("'777")));
+        QVERIFY(shown.endsWith(QStringLiteral("7' is not a valid floating point value.")));
+    }
+    QVERIFY(answers());
+}
+
+// ------------------------------------------------------ failures in the loop --
+
+namespace {
+
+enum class Command { Calculate, Tick, Start };
+
+struct Outcome {
+    int timePoints = -1;  // -1: not checked
+    int sweepPoints = -1;
+    bool pictureKept = false;
+    bool pictureWhite = false;
+    bool running = false;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Outcome)
+
+void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Outcome>("outcome");
+
+    const auto calc = [](int t, int s) { Outcome o; o.timePoints = t; o.sweepPoints = s; return o; };
+    Outcome kept;
+    kept.pictureKept = true;
+    kept.running = true;
+    Outcome cleared;
+    cleared.pictureWhite = true;
+    cleared.running = true;
+
+    QTest::newRow("calculate, reading Edit1") << Command::Calculate << QStringList{"Edit1"} << QStringList{"x"}
+                                              << IntegerMessage("x") << calc(0, 0);
+    QTest::newRow("calculate, reading Edit9") << Command::Calculate << QStringList{"Edit9"} << QStringList{"x"}
+                                              << FloatMessage("x") << calc(0, 0);
+    QTest::newRow("calculate, a generation of the time series")
+        << Command::Calculate << QStringList{"Edit1", "Edit8", "Edit9"} << QStringList{"5", "0", "1E300"}
+        << "Floating point overflow." << calc(2, 0);
+    QTest::newRow("calculate, a generation of the b sweep")
+        << Command::Calculate << QStringList{"Edit1", "Edit2", "Edit8"} << QStringList{"3", "2", "-1"}
+        << "Invalid floating point operation." << calc(3, 1);
+    QTest::newRow("tick, reading Edit7") << Command::Tick << QStringList{"Edit7"} << QStringList{"x"}
+                                         << FloatMessage("x") << kept;
+    QTest::newRow("tick, computing N'") << Command::Tick << QStringList{"Edit7"} << QStringList{"1E308"}
+                                        << "Floating point overflow." << kept;
+    QTest::newRow("tick, counting the circles") << Command::Tick << QStringList{"Edit4", "Edit5"}
+                                                << QStringList{"1E19", "0"} << "Invalid floating point operation."
+                                                << cleared;
+    QTest::newRow("start, the timer refused") << Command::Start << QStringList() << QStringList()
+                                              << "Not enough timers available." << Outcome();
+}
+
+// Each command through the running event loop: clicks on the buttons and
+// ticks of the timer itself. After the failure the user puts the fields
+// right, and the same command works.
+void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
+{
+    QFETCH(Command, command);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, values);
+    QFETCH(QString, message);
+    QFETCH(Outcome, outcome);
+
+    const QStringList starting = texts();
+    timer()->setInterval(30);
+    click("Button1");
+    click("Button2");
+    QTRY_VERIFY(edit("Edit3")->text() != u"0");
+    const QImage before = picture();
+    if (command != Command::Tick) {
+        click("Button2");  // paused
+        QVERIFY(!timer()->isActive());
+    }
+    QCOMPARE(reports, QStringList());
+
+    for (qsizetype i = 0; i < names.size(); ++i)
+        edit(names[i])->setText(values[i]);
+    const QStringList typed = texts();
+
+    switch (command) {
+    case Command::Calculate:
+        click("Button1");
+        break;
+    case Command::Tick:
+        QTRY_VERIFY(!reports.isEmpty());
+        break;
+    case Command::Start:
+        timer()->setInterval(-1);
+        QTest::ignoreMessage(QtWarningMsg, "QObject::startTimer: Timers cannot have negative intervals");
+        click("Button2");
+        break;
+    }
+    QCOMPARE(reports.first(), message);
+    QVERIFY(answers());
+    if (command == Command::Tick)
+        QCOMPARE(texts(), typed);
+    if (outcome.timePoints >= 0) {
+        QCOMPARE(chart("Chart1")->count(), outcome.timePoints);
+        QCOMPARE(chart("Chart2")->count(), outcome.sweepPoints);
+    }
+    if (outcome.pictureKept)
+        QCOMPARE(picture(), before);
+    if (outcome.pictureWhite) {
+        QImage white(picture().size(), picture().format());
+        white.fill(Qt::white);
+        QCOMPARE(picture(), white);
+    }
+    QCOMPARE(timer()->isActive(), outcome.running);
+    QCOMPARE(button("Button2")->text(), outcome.running ? QStringLiteral("Пауза") : QStringLiteral("Запуск"));
+
+    // The program goes on: with the fields put right the command works.
+    for (qsizetype i = 0; i < AllFields.size(); ++i)
+        edit(AllFields[i])->setText(starting[i]);
+    reports.clear();
+    timer()->setInterval(30);
+    switch (command) {
+    case Command::Calculate:
+        click("Button1");
+        QCOMPARE(chart("Chart1")->count(), 100);
+        QCOMPARE(chart("Chart2")->count(), 10);
+        break;
+    case Command::Tick:
+        // Still running: the ticks go on from the starting texts.
+        QTRY_VERIFY(edit("Edit3")->text().toInt() >= 2);
+        QVERIFY(picture() != before);
+        break;
+    case Command::Start:
+        click("Button2");
+        QVERIFY(timer()->isActive());
+        QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
+        QTRY_COMPARE(edit("Edit3")->text(), QStringLiteral("1"));
+        break;
+    }
+    QCOMPARE(reports, QStringList());
+}
+
+// Every tick fails while the user, who needs a moment to read each box and
+// then to reach the button, presses "Пауза" as soon as the window takes
+// input again. The user gets there, the ticks stop, and no box follows.
+void WindowFaultsTest::pauseWhileEveryTickFails()
+{
+    // Times in ms; the interval stands for the real timer's second. The box
+    // is read for almost two intervals, so the timer's next regular slot falls
+    // 40 ms after it closes, before the user reaches the button.
+    constexpr int Interval = 200;
+    constexpr int Reading = 360;
+    constexpr int Reaching = 80;
+
+    bool wantPause = false;
+    bool paused = false;
+    int blocked = 0;
+    int reportsAtPause = -1;
+    std::function<void()> tryPause = [&] {
+        // While a box is open the window takes no input.
+        if (ErrorBox::IsOpen()) {
+            ++blocked;
+            return;  // tried again when this box closes
+        }
+        click("Button2");
+        paused = true;
+        wantPause = false;
+        reportsAtPause = static_cast<int>(reports.size());
+    };
+    ErrorBox::SetReporter([&](QWidget*, const QString& text) {
+        reports << text;
+        QTest::qWait(Reading);  // a modal box's loop: timers go on meanwhile
+        wantPause = !paused;
+        if (wantPause)
+            QTimer::singleShot(Reaching, form.get(), tryPause);
+    });
+
+    edit("Edit3")->setText(QStringLiteral("x"));
+    timer()->setInterval(Interval);
+    click("Button2");
+    QTRY_VERIFY_WITH_TIMEOUT(paused || blocked > 5, 5000);
+    QCOMPARE(blocked, 0);
+    QVERIFY(paused);
+    QVERIFY(!timer()->isActive());
+    QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
+    // Stopped cleanly: no tick, and so no box, after the press.
+    QTest::qWait(5 * Interval);
+    QCOMPARE(static_cast<int>(reports.size()), reportsAtPause);
+    QCOMPARE(reports.first(), FloatMessage("x"));
+    QCOMPARE(edit("Edit3")->text(), QStringLiteral("x"));
+}
+
+QTEST_MAIN(WindowFaultsTest)
+#include "window_faults_test.moc"
