@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QPalette>
+#include <QProgressDialog>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "calculation.h"
 #include "error_box.h"
 #include "number_text.h"
 #include "recurrence.h"
@@ -29,6 +31,9 @@ constexpr QSize OuterSize(841, 660);
 constexpr int TimerInterval = 1000;  // ms
 
 const QColor SeriesColor(255, 0, 0);
+
+// A long calculation's progress shows once it has run this long.
+constexpr int ProgressDelay = 500;  // ms
 
 QString FromUtf8(std::string_view text)
 {
@@ -83,11 +88,17 @@ TForm1::TForm1(QWidget* parent)
     ui->Edit1->setFocus();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The worker stops before the charts it feeds are gone.
+    stopCalculation();
+}
 
 void TForm1::Button1Click()
 {
-    // Step 1: the old points go first, so a failure below leaves empty charts.
+    // Step 1: a calculation still running gives way to this one; the old
+    // points go first, so a failure below leaves empty charts.
+    stopCalculation();
     ui->Chart1->clear();
     ui->Chart2->clear();
 
@@ -97,14 +108,110 @@ void TForm1::Button1Click()
     const double a = readNumber(ui->Edit8);
     const double R = readNumber(ui->Edit9);
 
-    // Steps 3 and 4: each point is appended as it is emitted, so a generation
-    // that fails leaves the points before it.
+    // Step 3: each point is appended as it is emitted, so a generation that
+    // fails leaves the points before it. The points are one trajectory, so
+    // the chart may keep checkpoints of a long one and recompute the rest.
+    ui->Chart1->beginTrajectory([a, b, R](double N) { return model::NextPopulation(N, a, b, R); });
+    if (n > ClickGenerations) {
+        startCalculation(n, a, b, R);
+        return;
+    }
     model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) {
         ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
     });
+
+    // Step 4.
     model::ComputeBSweep(a, R, [this](model::Point p) {
         ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
     });
+}
+
+bool TForm1::isCalculating() const
+{
+    return calculation_ != nullptr;
+}
+
+void TForm1::startCalculation(std::int32_t n, double a, double b, double R)
+{
+    calculationLength_ = n;
+    calculationA_ = a;
+    calculationR_ = R;
+    calculation_ = std::make_unique<TimeSeriesRun>(n, a, b, R);
+    connect(calculation_.get(), &TimeSeriesRun::pointsReady, this, &TForm1::takeCalculatedPoints);
+    connect(calculation_.get(), &TimeSeriesRun::finished, this, &TForm1::calculationDone);
+
+    // Shown only when the calculation is still running after ProgressDelay;
+    // the window repaints and ticks meanwhile, its fields wait.
+    progress_ = new QProgressDialog(this);
+    progress_->setWindowTitle(QStringLiteral("Расчёт"));
+    progress_->setLabelText(QStringLiteral("Расчёт численности от времени…"));
+    progress_->setCancelButtonText(QStringLiteral("Отмена"));
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setMinimumDuration(ProgressDelay);
+    progress_->setRange(0, n);
+    progress_->setValue(0);
+    connect(progress_, &QProgressDialog::canceled, calculation_.get(), &TimeSeriesRun::cancel);
+}
+
+void TForm1::takeCalculatedPoints()
+{
+    if (!calculation_)
+        return;
+    for (const model::Point& p : calculation_->takePoints())
+        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
+    if (progress_) {
+        const QLocale locale = QLocale::system();
+        const qsizetype done = ui->Chart1->count();
+        progress_->setLabelText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
+                                    .arg(locale.toString(qlonglong(done)), locale.toString(calculationLength_)));
+        progress_->setValue(int(done));
+    }
+}
+
+void TForm1::calculationDone()
+{
+    // A box of a tick is open: this one's box, if any, waits for it to close.
+    if (ErrorBox::IsOpen()) {
+        QTimer::singleShot(100, calculation_.get(), [this] { calculationDone(); });
+        return;
+    }
+    run(&TForm1::endCalculation);
+    emit calculationEnded();
+}
+
+void TForm1::endCalculation()
+{
+    // Step 1: the last points, then the run is over whatever happens below.
+    takeCalculatedPoints();
+    const TimeSeriesRun::Outcome outcome = calculation_->outcome();
+    const std::exception_ptr error = calculation_->error();
+    // Still inside one of its own signals: it goes when the loop is back.
+    calculation_->setParent(this);
+    calculation_.release()->deleteLater();
+    delete progress_;
+
+    // Step 2: as a click that computed the series itself would end. A
+    // cancel ends it like a failure, without a box.
+    switch (outcome) {
+    case TimeSeriesRun::Outcome::Failed:
+        std::rethrow_exception(error);
+    case TimeSeriesRun::Outcome::Cancelled:
+        return;
+    default:
+        break;
+    }
+    model::ComputeBSweep(calculationA_, calculationR_, [this](model::Point p) {
+        ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
+    });
+}
+
+void TForm1::stopCalculation()
+{
+    // Cancels and waits for the worker: one generation at most.
+    calculation_.reset();
+    delete progress_;
 }
 
 void TForm1::Button2Click()

@@ -1,6 +1,8 @@
 // The main window, Form1: the layout of Unit1.ui and the four commands.
 //
-//   Button1Click  "Расчитать": both charts from Edit1, Edit2, Edit8, Edit9
+//   Button1Click  "Расчитать": both charts from Edit1, Edit2, Edit8, Edit9;
+//                 a long time series goes on after the click, on a worker
+//                 thread, with its progress shown and a way to cancel it
 //   Button2Click  "Запуск"/"Пауза": switches Timer1 by Button2's caption
 //   Button3Click  "Сброс": stops, restores the animated view's fields, clears
 //   Timer1Timer   one generation of the animated view, once a second
@@ -11,14 +13,18 @@
 #pragma once
 
 #include <QChar>
+#include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 #include "animation.h"
 
 class QLineEdit;
+class QProgressDialog;
 class QTimer;
+class TimeSeriesRun;
 
 namespace Ui {
 class TForm1;
@@ -39,6 +45,17 @@ public:
     // The separator the number texts are read and written with.
     QChar decimalSeparator() const { return separator_; }
 
+    // Time series of up to this many generations are computed inside the
+    // click; longer ones on a worker thread while the window goes on.
+    static constexpr std::int32_t ClickGenerations = 1'000'000;
+    // True from the start of a long calculation until its end: its last
+    // point taken, and the b chart drawn, its error shown or its cancel done.
+    bool isCalculating() const;
+
+signals:
+    // A long calculation has ended, one way or another.
+    void calculationEnded();
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -47,6 +64,11 @@ private:
     using Handler = void (TForm1::*)();
     void run(Handler handler);
     void tickDue();
+    void startCalculation(std::int32_t n, double a, double b, double R);
+    void takeCalculatedPoints();
+    void calculationDone();
+    void endCalculation();
+    void stopCalculation();
     void fitOuterSize();
 
     double readNumber(const QLineEdit* field) const;
@@ -62,4 +84,10 @@ private:
     // The frame size is known only once the window system has framed the
     // window; the outer size is fitted to it then, once.
     bool outerSizeFitted_ = false;
+    // A long calculation and its progress; after ui, so it goes first.
+    std::unique_ptr<TimeSeriesRun> calculation_;
+    QPointer<QProgressDialog> progress_;
+    std::int32_t calculationLength_ = 0;
+    double calculationA_ = 0;  // the b chart's parameters, as read at the click
+    double calculationR_ = 0;
 };

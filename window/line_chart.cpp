@@ -15,6 +15,7 @@
 
 #include "line_chart_format.h"
 #include "line_chart_ticks.h"
+#include "series_store.h"
 
 namespace {
 
@@ -30,12 +31,14 @@ constexpr int kLegendSide = 3;      // inside the legend's frame, left and right
 constexpr int kLegendSample = 16;   // length of a row's line sample
 constexpr int kLegendSampleGap = 4;
 constexpr int kZoomThreshold = 16;  // a zoom drag moves more than this both ways
+// Up to this many points a pixel column in view, every point is drawn.
+constexpr qsizetype kExactPerColumn = 4;
 
 const QColor kGray(128, 128, 128);
 
 // QCustomPlot ignores any axis range beyond 1e250 (about 2^830) or narrower
-// than 1e-280, and populations reach 1.7e308. So each axis stores its values
-// times 2^exponent, chosen to keep the magnitudes it shows within
+// than 1e-280, and populations reach 1.7e308. So each axis hands the plot its
+// values times 2^exponent, chosen to keep the magnitudes it shows within
 // [2^-200, 2^800]. Past the top the exponent moves to put them near 2^700
 // (a growing series rescales at most three times before a double ends, and
 // only values below 2^-751 of the same axis lose digits); below the bottom
@@ -161,41 +164,17 @@ struct AxisData {
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
     int exponent = 0;
-    double high = double(kScaledHigh);  // the magnitudes that keep the exponent
-    double low = double(kScaledLow);
 
     bool hasValues() const { return min <= max; }
     long double magnitude() const { return hasValues() ? std::max(std::fabs(min), std::fabs(max)) : 0.0L; }
-    // True when v is a new extreme.
-    bool take(double v)
+    void take(double v)
     {
-        bool changed = false;
-        if (v < min) {
+        if (v < min)
             min = v;
-            changed = true;
-        }
-        if (v > max) {
+        if (v > max)
             max = v;
-            changed = true;
-        }
-        return changed;
-    }
-    // True when a new extreme v surely keeps the exponent: the axis already
-    // spans a range (so no single value is widened round its middle) and
-    // |v| lies in the exponent's window.
-    bool keepsExponent(bool spread, double v) const
-    {
-        const double m = std::fabs(v);
-        return spread && (m == 0 || (m <= high && m >= low));
-    }
-    void setExponent(int e)
-    {
-        exponent = e;
-        high = double(std::ldexp(kScaledHigh, -e));
-        low = double(std::ldexp(kScaledLow, -e));
     }
     double stored(double v) const { return exponent == 0 ? v : std::ldexp(v, exponent); }
-    double value(double s) const { return exponent == 0 ? s : std::ldexp(s, -exponent); }
 };
 
 struct Range {
@@ -260,7 +239,11 @@ struct LineChart::Private {
     LineChart* q = nullptr;
     QCustomPlot* plot = nullptr;
     SeriesGraph* graph = nullptr;
+    SeriesStore store;
+    // What the plot draws of the store: the points in view, or per pixel
+    // column its first point, its extremes and its last point.
     QSharedPointer<QCPGraphDataContainer> data;
+    std::vector<ColourRun> viewRuns;
     QSharedPointer<PlannedTicker> bottomTicker{new PlannedTicker};
     QSharedPointer<PlannedTicker> leftTicker{new PlannedTicker};
     std::vector<ColourRun> runs;
@@ -281,7 +264,7 @@ struct LineChart::Private {
     QPoint dragStart, dragLast;
     std::optional<QRect> band;
 
-    bool empty() const { return data->isEmpty(); }
+    bool empty() const { return store.size() == 0; }
 
     Range AutoRange(const AxisData& a) const
     {
@@ -304,11 +287,7 @@ struct LineChart::Private {
         return it == runs.begin() ? QColor(Qt::red) : std::prev(it)->colour;
     }
 
-    double xAt(qsizetype i) const { return x.value(data->at(int(i))->key); }
-    double yAt(qsizetype i) const { return y.value(data->at(int(i))->value); }
-
-    // Rescales the stored values when an axis' magnitudes leave the window
-    // of its exponent.
+    // Moves an axis' exponent when its magnitudes leave the exponent's window.
     void updateExponents()
     {
         auto magnitude = [](const AxisData& a, const Range& r) {
@@ -318,16 +297,8 @@ struct LineChart::Private {
                            ? x.exponent : ExponentFor(magnitude(x, shownBottom()));
         const int ey = ExponentFits(y.exponent, magnitude(y, shownLeft()))
                            ? y.exponent : ExponentFor(magnitude(y, shownLeft()));
-        if (ex == x.exponent && ey == y.exponent)
-            return;
-        const int dx = ex - x.exponent;
-        const int dy = ey - y.exponent;
-        for (auto it = data->begin(); it != data->end(); ++it) {
-            it->key = std::ldexp(it->key, dx);
-            it->value = std::ldexp(it->value, dy);
-        }
-        x.setExponent(ex);
-        y.setExponent(ey);
+        x.exponent = ex;
+        y.exponent = ey;
     }
 
     void changed()
@@ -350,6 +321,7 @@ struct LineChart::Private {
 
     void computeLayout() const;
     void applyLayout();
+    void fillGraph(const Layout& l);
     void paintPanel(QCPPainter* p) const;
     void paintOutline(QCPPainter* p) const;
     void paintTexts(QCPPainter* p) const;
@@ -370,7 +342,6 @@ struct LineChart::Private {
         if (!Keepable(bottom, x.magnitude()) || !Keepable(left, y.magnitude()))
             return false;
         kept = std::make_pair(bottom, left);
-        updateExponents();
         changed();
         return true;
     }
@@ -379,7 +350,6 @@ struct LineChart::Private {
     void restore()
     {
         kept.reset();
-        updateExponents();
         changed();
     }
 };
@@ -440,10 +410,12 @@ void LineChart::Private::computeLayout() const
         l.rowHeight = legendMetrics.ascent() + 1;
         const int legendTop = qRound(0.1 * h);
         const int room = l.yb + 1 - legendTop - 2 - 2 * kLegendPadding;
-        const qsizetype rows = std::clamp<qsizetype>(room / std::max(1, l.rowHeight), 0, data->size());
+        const qsizetype rows = std::clamp<qsizetype>(room / std::max(1, l.rowHeight), 0, store.size());
+        std::vector<SeriesStore::Point> first;
+        store.read(0, rows, first);
         int textWidth = 0;
-        for (qsizetype i = 0; i < rows; ++i) {
-            l.legendTexts.push_back(FormatChartNumber(yAt(i), l.separators));
+        for (const SeriesStore::Point& p : first) {
+            l.legendTexts.push_back(FormatChartNumber(p.y, l.separators));
             textWidth = std::max(textWidth, legendMetrics.horizontalAdvance(l.legendTexts.back()));
         }
         if (rows > 0) {
@@ -479,6 +451,7 @@ void LineChart::Private::computeLayout() const
 void LineChart::Private::applyLayout()
 {
     const Layout& l = currentLayout();
+    updateExponents();
     const int w = l.size.width();
     const int h = l.size.height();
     plot->setBackground(q->palette().color(QPalette::Button));
@@ -503,6 +476,79 @@ void LineChart::Private::applyLayout()
     graph->setVisible(!empty());
     if (!runs.empty())
         graph->setPen(QPen(runs.front().colour, 1));
+    fillGraph(l);
+}
+
+void LineChart::Private::fillGraph(const Layout& l)
+{
+    std::vector<SeriesStore::Point> points;
+    std::vector<qsizetype> sources;  // the index each point stands for
+    const qsizetype n = store.size();
+    const long double lower = l.bottomRange.lower;
+    const long double upper = l.bottomRange.upper;
+    qsizetype i = store.lowerBound(double(lower));
+    const qsizetype end = store.upperBound(double(upper));
+    const int columns = l.xr - l.xl + 1;
+    auto exact = [&](qsizetype first, qsizetype last) {
+        store.read(first, last, points);
+        for (qsizetype k = first; k < last; ++k)
+            sources.push_back(k);
+    };
+
+    // Step 1: one point beyond each end of the view, so the lines into it
+    // are drawn.
+    if (i > 0)
+        exact(i - 1, i);
+    if (end - i <= kExactPerColumn * columns) {
+        // Step 2a: few enough to draw every one.
+        exact(i, end);
+    } else {
+        // Step 2b: per pixel column, its first point, the extremes of its
+        // points and its last point. The line through all of them lights
+        // the column from the lowest to the highest, and the segments
+        // between columns join a column's last point to the next one's
+        // first, so the column shows exactly what drawing every point would.
+        const long double perPixel = (upper - lower) / std::max(1, l.xr - l.xl);
+        for (int p = l.xl; p <= l.xr && i < end; ++p) {
+            const qsizetype next =
+                p == l.xr ? end : std::min(end, store.lowerBound(double(lower + (p + 0.5L - l.xl) * perPixel)));
+            if (next <= i)
+                continue;
+            if (next - i <= 4) {
+                exact(i, next);
+            } else {
+                const SeriesStore::Point first = store.at(i);
+                const SeriesStore::Point last = store.at(next - 1);
+                const SeriesStore::Extremes e = store.yExtremes(i, next);
+                points.push_back(first);
+                if (!e.empty()) {
+                    points.push_back({first.x, e.min});
+                    points.push_back({first.x, e.max});
+                }
+                points.push_back(last);
+                sources.insert(sources.end(), e.empty() ? 1 : 3, i);
+                sources.push_back(next - 1);
+            }
+            i = next;
+        }
+    }
+    if (end < n)
+        exact(end, end + 1);
+
+    // Step 3: into the plot's units, with the colour runs of what it draws.
+    QVector<QCPGraphData> shown;
+    shown.reserve(qsizetype(points.size()));
+    for (const SeriesStore::Point& p : points)
+        shown.push_back(QCPGraphData(x.stored(p.x), y.stored(p.y)));
+    data->set(shown, true);
+    viewRuns.clear();
+    if (runs.size() > 1) {
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            const QColor c = colourAt(sources[k]);
+            if (viewRuns.empty() || viewRuns.back().colour != c)
+                viewRuns.push_back({qsizetype(k), c});
+        }
+    }
 }
 
 void LineChart::Private::paintPanel(QCPPainter* p) const
@@ -651,12 +697,12 @@ LineChart::LineChart(QWidget* parent) : QWidget(parent), d(std::make_unique<Priv
     styleAxis(d->plot->xAxis, d->bottomTicker);
     styleAxis(d->plot->yAxis, d->leftTicker);
 
-    d->graph = new SeriesGraph(d->plot->xAxis, d->plot->yAxis, &d->runs);
+    d->graph = new SeriesGraph(d->plot->xAxis, d->plot->yAxis, &d->viewRuns);
     d->graph->setLineStyle(QCPGraph::lsLine);
     d->graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     d->graph->setPen(QPen(Qt::red, 1));
     d->graph->setAntialiased(false);
-    d->graph->setAdaptiveSampling(true);  // x ascends, so large series stay fast
+    d->graph->setAdaptiveSampling(false);  // fillGraph hands it a few points a column
     d->graph->setSelectable(QCP::stNone);
     d->data = d->graph->data();
 
@@ -696,12 +742,18 @@ void LineChart::setLeftAxisTitle(const QString& title)
 
 void LineChart::clear()
 {
+    beginTrajectory({});
+}
+
+void LineChart::beginTrajectory(std::function<double(double)> next)
+{
+    d->store.reset(std::move(next));
     d->data->clear();
     d->data->squeeze(true, true);
     d->runs.clear();
+    d->viewRuns.clear();
     d->x = AxisData{};
     d->y = AxisData{};
-    d->updateExponents();
     d->changed();
 }
 
@@ -713,26 +765,15 @@ void LineChart::append(double x, double y, const QString& label, const QColor& c
     if (!std::isfinite(y))
         y = std::numeric_limits<double>::quiet_NaN();
 
-    // Step 1: new extremes may move an axis' exponent, which rescales the
-    // points stored so far; only then is this one scaled.
-    const bool spreadX = d->x.min < d->x.max;
-    const bool spreadY = d->y.min < d->y.max;
-    const bool newX = d->x.take(x);
-    const bool newY = std::isnan(y) ? false : d->y.take(y);
-    if ((newX && !d->x.keepsExponent(spreadX, x)) || (newY && !d->y.keepsExponent(spreadY, y)))
-        d->updateExponents();
-    const QCPGraphData point(d->x.stored(x), d->y.stored(y));
+    // Step 1: the extremes the axes scale to, and where the point goes; a
+    // point out of order is inserted in its place.
+    d->x.take(x);
+    if (!std::isnan(y))
+        d->y.take(y);
+    const qsizetype size = d->store.size();
+    const qsizetype index = d->store.add(x, y);
 
-    // Step 2: where it goes; a point out of order is inserted in its place.
-    const qsizetype size = d->data->size();
-    qsizetype index = size;
-    if (size > 0 && point.key < (d->data->constEnd() - 1)->key) {
-        index = std::lower_bound(d->data->constBegin(), d->data->constEnd(), point, qcpLessThanSortKey<QCPGraphData>)
-                - d->data->constBegin();
-    }
-    d->data->add(point);
-
-    // Step 3: the colour runs.
+    // Step 2: the colour runs.
     auto& runs = d->runs;
     if (index == size) {
         if (runs.empty() || runs.back().colour != color)
@@ -756,16 +797,16 @@ void LineChart::append(double x, double y, const QString& label, const QColor& c
     d->changed();
 }
 
-qsizetype LineChart::count() const { return d->data->size(); }
+qsizetype LineChart::count() const { return d->store.size(); }
 
 double LineChart::xValue(qsizetype i) const
 {
-    return i >= 0 && i < count() ? d->xAt(i) : std::numeric_limits<double>::quiet_NaN();
+    return i >= 0 && i < count() ? d->store.at(i).x : std::numeric_limits<double>::quiet_NaN();
 }
 
 double LineChart::yValue(qsizetype i) const
 {
-    return i >= 0 && i < count() ? d->yAt(i) : std::numeric_limits<double>::quiet_NaN();
+    return i >= 0 && i < count() ? d->store.at(i).y : std::numeric_limits<double>::quiet_NaN();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // data, mouse zoom and scroll.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QColor>
@@ -36,6 +37,14 @@ public:
     // dropped, a y that is not finite is kept as a gap in the line.
     void clear();
     void append(double x, double y, const QString& label, const QColor& color);
+    // Clears the series for the trajectory of a recurrence: the points
+    // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
+    // (x0 + 2, next(next(y0))), … and next is deterministic and does not fail
+    // on them. The chart then keeps a checkpoint and the extremes of every
+    // 256 points instead of the points, and recomputes what it shows, so a
+    // series of 2^31 points takes about 200 MB. The picture is the same as
+    // for the same points appended after clear().
+    void beginTrajectory(std::function<double(double)> next);
 
     qsizetype count() const;
     double xValue(qsizetype i) const;

@@ -1,0 +1,347 @@
+// "Расчитать" and the animated tick through the real window, against naive
+// forms of the same work in the same run, on Qt's offscreen platform.
+//
+//   calc_bench --benchmark_counters_tabular=true
+//
+// Calculate/<n>: click to both charts painted (the calculation's end waited
+//   for, then both charts' pending repaint run and painted): ms; model_ms,
+//   the generations alone with no chart, is the floor. Baseline:
+//   two plain QCustomPlot graphs fed point by point with addData,
+//   rescaleAxes, replot and paint. peak_MB / baseline_peak_MB: the peak
+//   resident memory of the process during each (VmHWM, reset before each
+//   through /proc/self/clear_refs), base_MB: resident before either.
+// Repaint/<n>: after a calculation of n, one scroll step of a right-button
+//   drag and one zoom drag on Chart1, each to its repaint: ms per repaint.
+//   Baseline: the plain QCustomPlot graph of the same n points with its
+//   adaptive sampling, its range moved and replotted.
+// Tick/<population>: TForm1::Timer1Timer from its fields to the finished
+//   picture and the fields written: tick_ms; screen_ms adds Image2's repaint.
+//   Baseline: the same fields read and written, the step, and the picture
+//   painted circle by circle (measured up to a million circles, estimated
+//   above from the cost per circle: estimated = 1).
+// speedup = baseline / ours throughout.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Unit1.h"
+#include "animation.h"
+#include "application_setup.h"
+#include "dot_picture.h"
+#include "drawing_area.h"
+#include "error_box.h"
+#include "line_chart.h"
+#include "number_text.h"
+#include "recurrence.h"
+#include "series.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Resident memory in MB: the peak since the last reset, or now.
+double StatusMB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;  // kB
+    }
+    return -1;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void Flush()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+template <class T>
+T* Child(QWidget& form, const char* name)
+{
+    return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+struct Window {
+    TForm1 form;
+    Window()
+    {
+        ErrorBox::SetReporter([](QWidget*, const QString& text) { qFatal("error box: %s", qPrintable(text)); });
+        form.show();
+        Flush();
+    }
+    ~Window() { ErrorBox::SetReporter({}); }
+    LineChart* chart(const char* name) { return Child<LineChart>(form, name); }
+
+    // Click to both charts painted.
+    double calculate(std::int32_t n)
+    {
+        Child<QLineEdit>(form, "Edit1")->setText(QString::number(n));
+        const auto start = Clock::now();
+        Child<QPushButton>(form, "Button1")->click();
+        if (form.isCalculating()) {
+            QEventLoop loop;
+            QObject::connect(&form, &TForm1::calculationEnded, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        Flush();
+        chart("Chart1")->repaint();
+        chart("Chart2")->repaint();
+        return MillisecondsSince(start);
+    }
+};
+
+// The naive chart: QCustomPlot as it comes, a point at a time.
+struct PlainChart {
+    QCustomPlot plot;
+    QCPGraph* graph;
+    PlainChart()
+    {
+        plot.resize(297, 185);
+        graph = plot.addGraph();
+        plot.show();
+    }
+    void add(const model::Point& p) { graph->addData(p.x, p.y); }
+    void show()
+    {
+        plot.rescaleAxes();
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+    }
+};
+
+constexpr double A = 1, B = 0.1, R = 4;
+
+double PlainCalculate(std::int32_t n, std::unique_ptr<PlainChart>& keep)
+{
+    const auto start = Clock::now();
+    auto time = std::make_unique<PlainChart>();
+    PlainChart sweep;
+    model::ComputeTimeSeries(n, A, B, R, [&](model::Point p) { time->add(p); });
+    model::ComputeBSweep(A, R, [&](model::Point p) { sweep.add(p); });
+    time->show();
+    sweep.show();
+    const double ms = MillisecondsSince(start);
+    keep = std::move(time);
+    return ms;
+}
+
+void Calculate(benchmark::State& state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const double base = StatusMB("VmRSS");
+    double ours = 0, plain = 0, peak = 0, plainPeak = 0;
+    // The floor: the model's generations alone, on this thread.
+    auto start = Clock::now();
+    double last = 0;
+    model::ComputeTimeSeries(n, A, B, R, [&](model::Point p) { last = p.y; });
+    benchmark::DoNotOptimize(last);
+    const double model = MillisecondsSince(start);
+    for (auto _ : state) {
+        {
+            ResetPeak();
+            Window window;
+            ours = window.calculate(n);
+            peak = StatusMB("VmHWM");
+            if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
+                state.SkipWithError("the charts are not complete");
+        }
+        {
+            ResetPeak();
+            std::unique_ptr<PlainChart> keep;
+            plain = PlainCalculate(n, keep);
+            plainPeak = StatusMB("VmHWM");
+        }
+        state.SetIterationTime(ours / 1000);
+    }
+    state.counters["ms"] = ours;
+    state.counters["model_ms"] = model;
+    state.counters["baseline_ms"] = plain;
+    state.counters["speedup"] = plain / ours;
+    state.counters["base_MB"] = base;
+    state.counters["peak_MB"] = peak;
+    state.counters["baseline_peak_MB"] = plainPeak;
+}
+BENCHMARK(Calculate)->Arg(100'000)->Arg(10'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void Repaint(benchmark::State& state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    Window window;
+    window.calculate(n);
+    LineChart* chart = window.chart("Chart1");
+    const QRect plot = chart->plotRect();
+    constexpr int Steps = 20;
+
+    double scrollMs = 0, zoomMs = 0;
+    for (auto _ : state) {
+        // A right-button drag: every move scrolls, and is painted.
+        QPoint at = plot.center();
+        SendMouse(chart, QEvent::MouseButtonPress, Qt::RightButton, at);
+        auto start = Clock::now();
+        for (int i = 0; i < Steps; ++i) {
+            at += QPoint(i % 2 ? -3 : 3, 0);
+            SendMouse(chart, QEvent::MouseMove, Qt::RightButton, at);
+            Flush();
+            chart->repaint();
+        }
+        scrollMs = MillisecondsSince(start) / Steps;
+        SendMouse(chart, QEvent::MouseButtonRelease, Qt::RightButton, at);
+
+        // Zooms into the middle, restored in between: each painted.
+        start = Clock::now();
+        for (int i = 0; i < Steps / 2; ++i) {
+            const QPoint from = plot.topLeft() + QPoint(5, 5);
+            const QPoint to = i % 2 ? plot.center() - QPoint(30, 30) : plot.center() + QPoint(20, 20);
+            SendMouse(chart, QEvent::MouseButtonPress, Qt::LeftButton, i % 2 ? plot.center() : from);
+            SendMouse(chart, QEvent::MouseMove, Qt::LeftButton, to);
+            SendMouse(chart, QEvent::MouseButtonRelease, Qt::LeftButton, to);
+            Flush();
+            chart->repaint();
+        }
+        zoomMs = MillisecondsSince(start) / (Steps / 2);
+        state.SetIterationTime(scrollMs / 1000);
+    }
+
+    // The plain graph of the same points, scrolled.
+    PlainChart plain;
+    model::ComputeTimeSeries(n, A, B, R, [&](model::Point p) { plain.add(p); });
+    plain.show();
+    const QCPRange range = plain.plot.xAxis->range();
+    const auto start = Clock::now();
+    for (int i = 0; i < Steps; ++i) {
+        plain.plot.xAxis->setRange(range.lower + (i % 2) * range.size() / 100, range.upper + (i % 2) * range.size() / 100);
+        plain.plot.replot(QCustomPlot::rpImmediateRefresh);
+    }
+    const double plainMs = MillisecondsSince(start) / Steps;
+    state.counters["scroll_ms"] = scrollMs;
+    state.counters["zoom_ms"] = zoomMs;
+    state.counters["baseline_ms"] = plainMs;
+    state.counters["speedup"] = plainMs / std::max(scrollMs, zoomMs);
+}
+BENCHMARK(Repaint)->Arg(10'000'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The plain tick: the fields, the step, every circle in order.
+double PlainTick(TForm1& form, model::DotPicture& picture, model::DotRandom& rng)
+{
+    const QChar sep = form.decimalSeparator();
+    auto read = [&](const char* name) {
+        return model::StoreDouble(NumberText::ParseNumber(Child<QLineEdit>(form, name)->text(), sep));
+    };
+    const auto start = Clock::now();
+    const double t = read("Edit3"), N = read("Edit4"), a = read("Edit5"), b = read("Edit6"), r = read("Edit7");
+    const model::DynamicState next = model::DynamicStep(t, N, a, b, r);
+    picture.clear();
+    picture.paintForward(rng, model::DotCount(next.N));
+    benchmark::DoNotOptimize(picture.bits());
+    const double values[] = {next.t, next.N, a, b, r};
+    const char* names[] = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+    for (int i = 0; i < 5; ++i) {
+        QLineEdit* field = Child<QLineEdit>(form, names[i]);
+        const QString text = NumberText::FormatNumber(values[i], sep);
+        if (field->text() != text)
+            field->setText(text);
+    }
+    return MillisecondsSince(start);
+}
+
+void Tick(benchmark::State& state)
+{
+    // Fields whose next population is the one named: a = 0 and R = 1 keep
+    // it; 59049 = 3^10 is the starting texts' fixed point.
+    const auto population = static_cast<double>(state.range(0));
+    Window window;
+    TForm1& form = window.form;
+    const QChar sep = form.decimalSeparator();
+    const QStringList names{"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+    const QStringList texts{"0", NumberText::FormatNumber(population, sep), "0", NumberText::FormatNumber(0.1, sep),
+                            "1"};
+    auto setFields = [&] {
+        for (int i = 0; i < 5; ++i)
+            Child<QLineEdit>(form, qPrintable(names[i]))->setText(texts[i]);
+    };
+    DrawingArea* area = Child<DrawingArea>(form, "Image2");
+    double best = 1e300, screen = 1e300;
+    for (auto _ : state) {
+        setFields();
+        const auto start = Clock::now();
+        form.Timer1Timer();
+        const double ms = MillisecondsSince(start);
+        area->repaint();
+        best = std::min(best, ms);
+        screen = std::min(screen, MillisecondsSince(start));
+        state.SetIterationTime(ms / 1000);
+    }
+    const std::int64_t count = model::DotCount(population);
+    model::DotPicture picture;
+    model::DotRandom rng(1);
+    setFields();
+    double plain;
+    constexpr std::int64_t Measured = 1'000'000;
+    if (count <= Measured) {
+        plain = 1e300;
+        for (int i = 0; i < 5; ++i)
+            plain = std::min(plain, PlainTick(form, picture, rng));
+        state.counters["estimated"] = 0;
+    } else {
+        // The cost per circle of a million, times the count.
+        Child<QLineEdit>(form, "Edit4")->setText(NumberText::FormatNumber(double(Measured), sep));
+        double sample = 1e300;
+        for (int i = 0; i < 5; ++i)
+            sample = std::min(sample, PlainTick(form, picture, rng));
+        plain = sample / double(Measured) * double(count);
+        state.counters["estimated"] = 1;
+    }
+    state.counters["tick_ms"] = best;
+    state.counters["screen_ms"] = screen;
+    state.counters["baseline_ms"] = plain;
+    state.counters["speedup"] = plain / best;
+}
+BENCHMARK(Tick)->Arg(59049)->Arg(9'000'000'000'000'000'000LL)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetUpApplication();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

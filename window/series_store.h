@@ -1,0 +1,111 @@
+// The points of a chart's series, in ascending order of x, with the extremes
+// of any run of them at hand in time that grows with the logarithm of its
+// length.
+//
+// A store keeps its points one of two ways:
+//   kept        every point is stored, 16 bytes a point;
+//   trajectory  the points are the successive states of a recurrence: each x
+//               is one more than the one before, each y is next(previous y).
+//               Only the first y of every block of BlockSize points is kept
+//               (a checkpoint) with the extremes of its block, 24 bytes a
+//               block; a block's other points are recomputed from its
+//               checkpoint when asked for. next is deterministic, so they are
+//               bit for bit the points that were appended.
+// 2^31 points of a trajectory take about 200 MB; the same kept, 32 GB.
+//
+// Example: with next(y) = 2y, appending (1, 1), (2, 2), (3, 4), … keeps
+// 1 for the first block; at(2) recomputes 1 → 2 → 4 and gives (3, 4).
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <vector>
+
+class SeriesStore {
+public:
+    static constexpr qsizetype BlockSize = 256;
+
+    struct Point {
+        double x;
+        double y;
+    };
+
+    // The smallest and largest of a set of ys; a y that is not a number is
+    // a gap in the line and counts for neither.
+    struct Extremes {
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+
+        bool empty() const { return !(min <= max); }
+        void take(double y)
+        {
+            if (y < min)
+                min = y;
+            if (y > max)
+                max = y;
+        }
+        void take(const Extremes& e)
+        {
+            if (e.min < min)
+                min = e.min;
+            if (e.max > max)
+                max = e.max;
+        }
+    };
+
+    using Next = std::function<double(double)>;
+
+    // Empties the store. With next, the points to come are its trajectory:
+    // the caller appends (x0, y0), (x0 + 1, next(y0)), … and nothing else.
+    void reset(Next next = {});
+    bool isTrajectory() const { return static_cast<bool>(next_); }
+
+    // Adds a point and returns its index. A trajectory takes points at its
+    // end only; a kept store inserts a point whose x is below the last one's
+    // in its place, after the points of equal x.
+    qsizetype add(double x, double y);
+
+    qsizetype size() const { return size_; }
+    Point at(qsizetype i) const;
+    // Appends the points [first, last) to out, in order.
+    void read(qsizetype first, qsizetype last, std::vector<Point>& out) const;
+    // The extremes of the ys of the points [first, last).
+    Extremes yExtremes(qsizetype first, qsizetype last) const;
+    // The index of the first point whose x is not below x, or is above x;
+    // size() when there is none.
+    qsizetype lowerBound(double x) const;
+    qsizetype upperBound(double x) const;
+
+    // The bytes held for the points, capacity included.
+    std::size_t bytes() const;
+
+private:
+    static constexpr int Levels = 4;  // BlockSize^4 points: more than 2^32
+
+    double xOf(qsizetype i) const;
+    const double* block(qsizetype b) const;  // a trajectory block's ys
+    void scanPoints(qsizetype first, qsizetype last, Extremes& e) const;
+    void scanLevel(int level, qsizetype first, qsizetype last, Extremes& e) const;
+    void rebuildFrom(qsizetype index);
+
+    Next next_;
+    qsizetype size_ = 0;
+    std::vector<Point> points_;     // kept
+    double x0_ = 0;                 // trajectory: the first x
+    std::vector<double> starts_;    // trajectory: each block's first y
+    // levels_[0][b]: the extremes of block b; levels_[k][e]: of the
+    // BlockSize entries of level k − 1 from e · BlockSize.
+    std::vector<Extremes> levels_[Levels];
+
+    // The last two trajectory blocks recomputed: queries walk left to right
+    // and a pixel column's last block is the next column's first.
+    struct Cached {
+        qsizetype block = -1;
+        std::vector<double> ys;
+    };
+    mutable Cached cache_[2];
+    mutable int cacheNext_ = 0;
+};
