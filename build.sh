@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   g++ cmake ninja-build pkgconf
   clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
   libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
@@ -68,11 +68,16 @@ case "$cmd" in
     install_packages
     # The build users run first, then the same suite under AddressSanitizer
     # and UndefinedBehaviorSanitizer, then a short fuzz of the number texts.
+    log=$(mktemp)
+    trap 'rm -f "$log"' EXIT
     build_preset release
-    ctest --preset release
+    ctest --preset release | tee -a "$log"
     build_preset sanitize
-    ctest --preset sanitize
+    ctest --preset sanitize | tee -a "$log"
     fuzz/run.sh 25
+    # One closing line for both suites.
+    awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+         END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
     ;;
   *)
     usage
