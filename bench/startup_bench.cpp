@@ -1,0 +1,181 @@
+// Start-up: from starting the process to the main window painted on screen
+// with both charts drawn, on Qt's offscreen platform.
+//
+//   startup_bench --benchmark_counters_tabular=true
+//
+// Each run starts this program again as a child that does what the
+// program's entry does (the application, its set-up, Form1 shown) and
+// reports the moment the window and both charts have been painted, then
+// ends; the time counts from just before the child is started (loading
+// Qt and QCustomPlot included). Baseline: a child that shows one empty
+// QWidget of the window's size, the floor of any Qt window. Counters:
+// startup_ms (the best of the runs), baseline_ms, ratio = startup_ms /
+// baseline_ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <qcustomplot.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+#include "application_setup.h"
+
+extern char** environ;
+
+namespace {
+
+long long MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+[[noreturn]] void Report()
+{
+    std::printf("%lld\n", MonotonicNs());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Waits for the first paint of the window, or of its charts' plots once
+// they have drawn their first replot.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* window, const QList<QCustomPlot*>& plots) : window_(window), plots_(plots)
+    {
+        window->installEventFilter(this);
+        for (QCustomPlot* plot : plots) {
+            plot->installEventFilter(this);
+            connect(plot, &QCustomPlot::afterReplot, this, [this, plot] { replotted_.insert(plot); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == window_)
+                windowPainted_ = true;
+            else if (replotted_.contains(watched))
+                painted_.insert(watched);
+            // A window covered by its children gets no paint event of its
+            // own; the charts' are the last of its first paint.
+            if ((windowPainted_ || !plots_.isEmpty()) && painted_.size() == plots_.size()) {
+                // After this paint and the flush to the screen it belongs to.
+                QMetaObject::invokeMethod(this, [] { Report(); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QList<QCustomPlot*> plots_;
+    QSet<QObject*> replotted_, painted_;
+    bool windowPainted_ = false;
+};
+
+int RunChild(int argc, char** argv, bool window)
+{
+    QApplication application(argc, argv);
+    if (!window) {
+        QWidget bare;
+        bare.resize(841, 660);
+        PaintWatch watch(&bare, {});
+        bare.show();
+        return application.exec();
+    }
+    SetUpApplication();
+    TForm1 Form1;
+    PaintWatch watch(&Form1, Form1.findChildren<QCustomPlot*>());
+    Form1.show();
+    return application.exec();
+}
+
+// Starts a child and returns the milliseconds to its report, or -1.
+double StartChild(const char* mode)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string self = "/proc/self/exe";
+    std::string arg = std::string("--child=") + mode;
+    char* args[] = {self.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    const long long start = MonotonicNs();
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    std::string out;
+    char buffer[64];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, std::size_t(got));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty())
+        return -1;
+    return double(std::stoll(out) - start) / 1e6;
+}
+
+void Startup(benchmark::State& state)
+{
+    double best = 1e300, baseline = 1e300;
+    for (auto _ : state) {
+        const double ms = StartChild("window");
+        const double bare = StartChild("bare");
+        if (ms < 0 || bare < 0) {
+            state.SkipWithError("a child did not report its first paint");
+            return;
+        }
+        best = std::min(best, ms);
+        baseline = std::min(baseline, bare);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["startup_ms"] = best;
+    state.counters["baseline_ms"] = baseline;
+    state.counters["ratio"] = best / baseline;
+}
+BENCHMARK(Startup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--child=window") == 0 || std::strcmp(argv[i], "--child=bare") == 0) {
+            int childArgc = 1;
+            return RunChild(childArgc, argv, std::strcmp(argv[i], "--child=window") == 0);
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

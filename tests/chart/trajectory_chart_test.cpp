@@ -1,0 +1,288 @@
+// A chart that keeps only checkpoints of a trajectory must show what a chart
+// holding every point shows: the same points, the same extremes of any run,
+// the same pixels at full scale and zoomed in, in far less memory.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include <QtTest>
+
+#include "line_chart.h"
+#include "line_chart_format.h"
+#include "series_store.h"
+
+namespace {
+
+using Next = std::function<double(double)>;
+
+// Recurrences with different shapes: a chaotic one whose extremes sit
+// anywhere, a slow rise, and one that overflows to a gap.
+double Logistic(double y) { return 3.9 * y * (1 - y); }
+double Rise(double y) { return y + 1 / (1 + y); }
+double Doubling(double y) { return 2 * y; }
+
+std::vector<double> Trajectory(const Next& next, double y0, qsizetype n)
+{
+    std::vector<double> ys;
+    ys.reserve(std::size_t(n));
+    double y = y0;
+    for (qsizetype i = 0; i < n; ++i) {
+        ys.push_back(y);
+        y = next(y);
+    }
+    return ys;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Chart {
+    LineChart chart;
+    Chart(const std::vector<double>& ys, const Next& next, bool trajectory)
+    {
+        chart.resize(297, 185);
+        if (trajectory)
+            chart.beginTrajectory(next);
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            chart.append(double(i + 1), ys[i], QString(), Qt::red);
+        chart.show();
+        Settle();
+    }
+    QImage image()
+    {
+        Settle();
+        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+void Drag(LineChart& chart, QPoint from, QPoint to)
+{
+    QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&chart, (from + to) / 2);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
+}
+
+}  // namespace
+
+class TrajectoryChartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void storeGivesTheKeptPoints_data();
+    void storeGivesTheKeptPoints();
+    void storeMemoryIsBounded();
+    void chartDrawsAsWithEveryPoint_data();
+    void chartDrawsAsWithEveryPoint();
+    void columnsShowTheirTrueRange();
+    void zoomShowsTheTruePoints();
+};
+
+void TrajectoryChartTest::storeGivesTheKeptPoints_data()
+{
+    QTest::addColumn<int>("recurrence");
+    QTest::addColumn<qsizetype>("n");
+    // Counts round the block size and the levels above it.
+    QTest::newRow("one point") << 0 << qsizetype(1);
+    QTest::newRow("one short of a block") << 0 << qsizetype(255);
+    QTest::newRow("one block") << 0 << qsizetype(256);
+    QTest::newRow("one past a block") << 0 << qsizetype(257);
+    QTest::newRow("past a second level") << 0 << qsizetype(256 * 256 + 300);
+    QTest::newRow("rising") << 1 << qsizetype(5000);
+    QTest::newRow("doubling into infinity") << 2 << qsizetype(1100);
+}
+
+void TrajectoryChartTest::storeGivesTheKeptPoints()
+{
+    QFETCH(int, recurrence);
+    QFETCH(qsizetype, n);
+    const Next next = recurrence == 0 ? Next(Logistic) : recurrence == 1 ? Next(Rise) : Next(Doubling);
+    const std::vector<double> ys = Trajectory(next, recurrence == 0 ? 0.3 : 1.0, n);
+
+    SeriesStore store;
+    store.reset(next);
+    for (qsizetype i = 0; i < n; ++i)
+        QCOMPARE(store.add(double(i + 7), ys[std::size_t(i)]), i);
+    QCOMPARE(store.size(), n);
+
+    // Every point, recomputed bit for bit, one at a time and in runs.
+    for (qsizetype i = 0; i < n; ++i) {
+        const SeriesStore::Point p = store.at(i);
+        QVERIFY2(p.x == double(i + 7) && Same(p.y, ys[std::size_t(i)]), qPrintable(QString::number(i)));
+    }
+    std::vector<SeriesStore::Point> run;
+    store.read(n / 3, n, run);
+    QCOMPARE(qsizetype(run.size()), n - n / 3);
+    for (std::size_t k = 0; k < run.size(); ++k)
+        QVERIFY(Same(run[k].y, ys[std::size_t(n / 3) + k]));
+
+    // The extremes of random runs against a plain scan (infinities count,
+    // as the chart keeps them as values).
+    std::mt19937_64 rng(42);
+    for (int k = 0; k < 300; ++k) {
+        qsizetype first = qsizetype(rng() % std::uint64_t(n));
+        qsizetype last = qsizetype(rng() % std::uint64_t(n + 1));
+        if (first > last)
+            std::swap(first, last);
+        const SeriesStore::Extremes e = store.yExtremes(first, last);
+        if (first == last) {
+            QVERIFY(e.empty());
+            continue;
+        }
+        const auto [lo, hi] = std::minmax_element(ys.begin() + first, ys.begin() + last);
+        QVERIFY2(e.min == *lo && e.max == *hi, qPrintable(QString("[%1, %2)").arg(first).arg(last)));
+    }
+
+    // Where x values fall.
+    QCOMPARE(store.lowerBound(7), qsizetype(0));
+    QCOMPARE(store.lowerBound(7.5), qsizetype(1));
+    QCOMPARE(store.upperBound(7), qsizetype(1));
+    QCOMPARE(store.upperBound(double(n + 6)), n);
+    QCOMPARE(store.lowerBound(double(n + 7)), n);
+    QCOMPARE(store.lowerBound(-1e300), qsizetype(0));
+}
+
+void TrajectoryChartTest::storeMemoryIsBounded()
+{
+    // 2^31 points must fit in well under a gigabyte: under half a byte a
+    // point, where keeping them takes 16.
+    constexpr qsizetype N = qsizetype(1) << 22;
+    SeriesStore store;
+    store.reset(Rise);
+    double y = 1;
+    for (qsizetype i = 0; i < N; ++i) {
+        store.add(double(i + 1), y);
+        y = Rise(y);
+    }
+    QVERIFY2(store.bytes() <= std::size_t(N) / 2, qPrintable(QString::number(store.bytes())));
+    // Clearing gives it back.
+    store.reset();
+    QVERIFY(store.bytes() < 1024);
+}
+
+void TrajectoryChartTest::chartDrawsAsWithEveryPoint_data()
+{
+    QTest::addColumn<int>("recurrence");
+    QTest::addColumn<int>("n");
+    QTest::newRow("few points, each drawn") << 0 << 300;
+    QTest::newRow("many points a column") << 0 << 40000;
+    QTest::newRow("rising") << 1 << 40000;
+}
+
+void TrajectoryChartTest::chartDrawsAsWithEveryPoint()
+{
+    QFETCH(int, recurrence);
+    QFETCH(int, n);
+    const Next next = recurrence == 0 ? Next(Logistic) : Next(Rise);
+    const std::vector<double> ys = Trajectory(next, recurrence == 0 ? 0.3 : 1.0, n);
+    Chart kept(ys, next, false);
+    Chart trajectory(ys, next, true);
+
+    // The exact scale and the legend's first values.
+    const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+    QCOMPARE(trajectory.chart.leftAxis().lower, *lo);
+    QCOMPARE(trajectory.chart.leftAxis().upper, *hi);
+    QCOMPARE(trajectory.chart.bottomAxis().upper, double(n));
+    const QStringList rows = trajectory.chart.legendRows();
+    QVERIFY(rows.size() >= 10);
+    const ChartSeparators separators = SystemChartSeparators();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i], FormatChartNumber(ys[std::size_t(i)], separators));
+
+    QCOMPARE(trajectory.image(), kept.image());
+    // Zoomed into the same rectangle.
+    const QRect plot = kept.chart.plotRect();
+    for (Chart* c : {&kept, &trajectory})
+        Drag(c->chart, plot.topLeft() + QPoint(plot.width() / 3, 5), plot.topLeft() + QPoint(plot.width() / 2, plot.height() - 5));
+    QVERIFY(trajectory.chart.hasKeptRange());
+    QCOMPARE(trajectory.image(), kept.image());
+}
+
+void TrajectoryChartTest::columnsShowTheirTrueRange()
+{
+    // Far more points than columns: each column's red must reach from its
+    // lowest to its highest point, and go no further than the points of the
+    // column and the ends of the segments into its neighbours.
+    constexpr int N = 60000;
+    const std::vector<double> ys = Trajectory(Logistic, 0.3, N);
+    Chart shown(ys, Logistic, true);
+    const QImage image = shown.image();
+    const QRect plot = shown.chart.plotRect();
+    const LineChart::Axis x = shown.chart.bottomAxis();
+    const LineChart::Axis y = shown.chart.leftAxis();
+    auto column = [&](double v) { return int(std::lround(plot.left() + (v - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left()))); };
+    auto row = [&](double v) { return plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top()); };
+
+    std::vector<SeriesStore::Extremes> own(std::size_t(plot.right() + 2)), reach(own.size());
+    for (int i = 0; i < N; ++i) {
+        const int c = column(double(i + 1));
+        own[std::size_t(c)].take(ys[std::size_t(i)]);
+        reach[std::size_t(c)].take(ys[std::size_t(i)]);
+        // A segment into a neighbour may light this column up to its far end.
+        if (i > 0)
+            reach[std::size_t(c)].take(ys[std::size_t(i - 1)]);
+        if (i + 1 < N)
+            reach[std::size_t(c)].take(ys[std::size_t(i + 1)]);
+    }
+    int checked = 0;
+    for (int c = plot.left() + 1; c < plot.right(); ++c) {
+        if (own[std::size_t(c)].empty())
+            continue;
+        int top = -1, bottom = -1;
+        for (int r = plot.top() - 1; r <= plot.bottom() + 1; ++r) {
+            if (image.pixelColor(c, r) == QColor(Qt::red)) {
+                if (top < 0)
+                    top = r;
+                bottom = r;
+            }
+        }
+        const QString where = QString("column %1: red %2..%3").arg(c).arg(top).arg(bottom);
+        QVERIFY2(top >= 0, qPrintable(where));
+        QVERIFY2(top <= row(own[std::size_t(c)].max) + 1 && bottom >= row(own[std::size_t(c)].min) - 1, qPrintable(where));
+        QVERIFY2(top >= row(reach[std::size_t(c)].max) - 1 && bottom <= row(reach[std::size_t(c)].min) + 1, qPrintable(where));
+        ++checked;
+    }
+    QVERIFY(checked > 100);
+}
+
+void TrajectoryChartTest::zoomShowsTheTruePoints()
+{
+    // Zoomed to a few dozen of 100 000 points, deep in the trajectory: the
+    // line passes through each recomputed point's pixel.
+    constexpr int N = 100000;
+    const std::vector<double> ys = Trajectory(Logistic, 0.3, N);
+    Chart shown(ys, Logistic, true);
+    const QRect plot = shown.chart.plotRect();
+    // Each zoom keeps about a twelfth.
+    for (int k = 0; k < 3; ++k)
+        Drag(shown.chart, plot.topLeft() + QPoint(plot.width() / 2, 1), plot.topLeft() + QPoint(plot.width() / 2 + 18, plot.height()));
+    const LineChart::Axis x = shown.chart.bottomAxis();
+    const LineChart::Axis y = shown.chart.leftAxis();
+    QVERIFY2(x.upper - x.lower < 100 && x.lower > 1000, qPrintable(QString("%1..%2").arg(x.lower).arg(x.upper)));
+    const QImage image = shown.image();
+    int checked = 0;
+    for (int i = int(std::ceil(x.lower)); i <= int(std::floor(x.upper)); ++i) {
+        const double v = ys[std::size_t(i - 1)];
+        if (v < y.lower || v > y.upper)
+            continue;
+        const int c = int(std::lround(plot.left() + (i - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left())));
+        const int r = int(std::lround(plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top())));
+        bool red = false;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                red = red || image.pixelColor(c + dc, r + dr) == QColor(Qt::red);
+        QVERIFY2(red, qPrintable(QString("point %1 at (%2, %3)").arg(i).arg(c).arg(r)));
+        ++checked;
+    }
+    QVERIFY(checked >= 5);
+}
+
+QTEST_MAIN(TrajectoryChartTest)
+#include "trajectory_chart_test.moc"
