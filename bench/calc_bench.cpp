@@ -14,6 +14,8 @@
 //   drag and one zoom drag on Chart1, each to its repaint: ms per repaint.
 //   Baseline: the plain QCustomPlot graph of the same n points with its
 //   adaptive sampling, its range moved and replotted.
+// Longest: n = 2147483647 with b = 1: ms and peak_MB; baseline_MB is what
+//   plain QCustomPlot would hold for its points (not run: 32 GB).
 // Tick/<population>: TForm1::Timer1Timer from its fields to the finished
 //   picture and the fields written: tick_ms; screen_ms adds Image2's repaint.
 //   Baseline: the same fields read and written, the step, and the picture
@@ -98,9 +100,11 @@ struct Window {
     LineChart* chart(const char* name) { return Child<LineChart>(form, name); }
 
     // Click to both charts painted.
-    double calculate(std::int32_t n)
+    double calculate(std::int32_t n, const QString& b = QString())
     {
         Child<QLineEdit>(form, "Edit1")->setText(QString::number(n));
+        if (!b.isEmpty())
+            Child<QLineEdit>(form, "Edit2")->setText(b);
         const auto start = Clock::now();
         Child<QPushButton>(form, "Button1")->click();
         if (form.isCalculating()) {
@@ -186,6 +190,29 @@ void Calculate(benchmark::State& state)
     state.counters["baseline_peak_MB"] = plainPeak;
 }
 BENCHMARK(Calculate)->Arg(100'000)->Arg(10'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest series "Время" takes, with b = 1 (the quick integral power):
+// its time and the peak memory, against what plain QCustomPlot would need
+// to hold its points (16 bytes each; not run).
+void Longest(benchmark::State& state)
+{
+    constexpr std::int32_t n = 2147483647;
+    double ms = 0, peak = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        Window window;
+        ms = window.calculate(n, QStringLiteral("1"));
+        peak = StatusMB("VmHWM");
+        if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
+            state.SkipWithError("the charts are not complete");
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["ms"] = ms;
+    state.counters["peak_MB"] = peak;
+    state.counters["baseline_MB"] = 16.0 * n / (1 << 20);
+    state.counters["memory_ratio"] = 16.0 * n / (1 << 20) / peak;
+}
+BENCHMARK(Longest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
 {
