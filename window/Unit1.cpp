@@ -184,13 +184,18 @@ void TForm1::calculationDone()
 void TForm1::endCalculation()
 {
     // Step 1: the last points, then the run is over whatever happens below.
+    // Taking them may let events run (see closeProgress); should one of
+    // them have replaced this run, the new one is left alone.
+    const TimeSeriesRun* const ending = calculation_.get();
     takeCalculatedPoints();
+    if (calculation_.get() != ending || !calculation_)
+        return;
     const TimeSeriesRun::Outcome outcome = calculation_->outcome();
     const std::exception_ptr error = calculation_->error();
     // Still inside one of its own signals: it goes when the loop is back.
     calculation_->setParent(this);
     calculation_.release()->deleteLater();
-    delete progress_;
+    closeProgress();
 
     // Step 2: as a click that computed the series itself would end. A
     // cancel ends it like a failure, without a box.
@@ -207,11 +212,23 @@ void TForm1::endCalculation()
     });
 }
 
+void TForm1::closeProgress()
+{
+    // A modal progress dialog lets events run inside its own setValue(), and
+    // the end of a calculation may be one of them: the dialog goes once that
+    // call has returned, never from under it.
+    if (QProgressDialog* dialog = progress_.data()) {
+        progress_.clear();
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
 void TForm1::stopCalculation()
 {
     // Cancels and waits for the worker: one generation at most.
     calculation_.reset();
-    delete progress_;
+    closeProgress();
 }
 
 void TForm1::Button2Click()

@@ -69,6 +69,7 @@ private:
     void calculationDone();
     void endCalculation();
     void stopCalculation();
+    void closeProgress();
     void fitOuterSize();
 
     double readNumber(const QLineEdit* field) const;

@@ -15,6 +15,7 @@
 #include "application_setup.h"
 #include "drawing_area.h"
 #include "error_box.h"
+#include "form_test.h"
 #include "line_chart.h"
 
 namespace {
@@ -30,7 +31,7 @@ const QString MillionDigits(1'000'000, u'7');
 
 }  // namespace
 
-class WindowFaultsTest : public QObject {
+class WindowFaultsTest : public FormTest {
     Q_OBJECT
 
 private slots:
@@ -46,29 +47,8 @@ private slots:
     void pauseWhileEveryTickFails();
 
 private:
-    template <class T>
-    T* child(const QString& name) const
-    {
-        T* widget = form->findChild<T*>(name);
-        if (!widget)
-            qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return widget;
-    }
-    QLineEdit* edit(const QString& name) const { return child<QLineEdit>(name); }
-    QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
-    LineChart* chart(const QString& name) const { return child<LineChart>(name); }
-    QTimer* timer() const { return child<QTimer>(QStringLiteral("Timer1")); }
-    void click(const QString& name) { QTest::mouseClick(button(name), Qt::LeftButton); }
-    // One timeout of Timer1, through the connection the timer uses.
-    void tick() { QVERIFY(QMetaObject::invokeMethod(timer(), "timeout")); }
     QImage picture() const { return child<DrawingArea>(QStringLiteral("Image2"))->image(); }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const QString& name : AllFields)
-            t << edit(name)->text();
-        return t;
-    }
+    QStringList texts() const { return fieldTexts(AllFields); }
     // The loop still answers: a queued call runs.
     bool answers()
     {
@@ -76,9 +56,6 @@ private:
         QMetaObject::invokeMethod(form.get(), [&] { ran = true; }, Qt::QueuedConnection);
         return QTest::qWaitFor([&] { return ran; }, 5000);
     }
-
-    std::unique_ptr<TForm1> form;
-    QStringList reports;
 };
 
 void WindowFaultsTest::initTestCase()
@@ -90,17 +67,13 @@ void WindowFaultsTest::initTestCase()
 
 void WindowFaultsTest::init()
 {
-    reports.clear();
-    ErrorBox::SetReporter([this](QWidget*, const QString& text) { reports << text; });
-    form = std::make_unique<TForm1>();
-    form->show();
+    openForm();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
 
 void WindowFaultsTest::cleanup()
 {
-    form.reset();
-    ErrorBox::SetReporter({});
+    closeForm();
 }
 
 // ------------------------------------------------------------- bad input --

@@ -16,6 +16,7 @@
 #include "Unit1.h"
 #include "application_setup.h"
 #include "error_box.h"
+#include "form_test.h"
 #include "line_chart.h"
 #include "recurrence.h"
 
@@ -26,7 +27,7 @@ constexpr int Wait = 120000;  // ms; a loaded machine may be slow, not wrong
 
 }  // namespace
 
-class CalculationTest : public QObject {
+class CalculationTest : public FormTest {
     Q_OBJECT
 
 private slots:
@@ -41,34 +42,23 @@ private slots:
     void closingDuringACalculation();
 
 private:
-    LineChart* chart(const char* name) const { return form->findChild<LineChart*>(QString::fromLatin1(name)); }
-    QLineEdit* edit(const char* name) const { return form->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QProgressDialog* progress() const { return form->findChild<QProgressDialog*>(); }
     void calculate(const QStringList& texts)  // Edit1, Edit2, Edit8, Edit9
     {
-        const char* names[] = {"Edit1", "Edit2", "Edit8", "Edit9"};
-        for (int i = 0; i < 4; ++i)
-            edit(names[i])->setText(texts[i]);
-        form->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        setFieldTexts({"Edit1", "Edit2", "Edit8", "Edit9"}, texts);
+        button(QStringLiteral("Button1"))->click();
     }
-
-    std::unique_ptr<TForm1> form;
-    QStringList reports;
 };
 
 void CalculationTest::init()
 {
-    reports.clear();
-    ErrorBox::SetReporter([this](QWidget*, const QString& text) { reports << text; });
-    form = std::make_unique<TForm1>();
-    form->show();
+    openForm();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
 
 void CalculationTest::cleanup()
 {
-    form.reset();
-    ErrorBox::SetReporter({});
+    closeForm();
 }
 
 void CalculationTest::endsLikeAShortOne_data()

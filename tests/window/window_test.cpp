@@ -26,6 +26,7 @@
 #include "application_setup.h"
 #include "drawing_area.h"
 #include "error_box.h"
+#include "form_test.h"
 #include "line_chart.h"
 
 namespace {
@@ -78,7 +79,7 @@ QChar SystemSeparator()
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public FormTest {
     Q_OBJECT
 
 private slots:
@@ -121,41 +122,10 @@ private slots:
     void applicationTitle();
 
 private:
-    template <class T>
-    T* child(const QString& name) const
-    {
-        T* widget = form->findChild<T*>(name);
-        if (!widget)
-            qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return widget;
-    }
-    QLineEdit* edit(const QString& name) const { return child<QLineEdit>(name); }
-    QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
-    LineChart* chart(const QString& name) const { return child<LineChart>(name); }
-    QTimer* timer() const { return child<QTimer>(QStringLiteral("Timer1")); }
-
-    void click(const QString& name) { QTest::mouseClick(button(name), Qt::LeftButton); }
-    // One timeout of Timer1, through the same connection the timer uses.
-    void tick() { QVERIFY(QMetaObject::invokeMethod(timer(), "timeout")); }
     QImage shownPicture() const
     {
         return child<DrawingArea>(QStringLiteral("Image2"))->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    QStringList fieldTexts(const QStringList& names) const
-    {
-        QStringList texts;
-        for (const QString& name : names)
-            texts << edit(name)->text();
-        return texts;
-    }
-    void setFieldTexts(const QStringList& names, const QStringList& texts)
-    {
-        for (qsizetype i = 0; i < names.size(); ++i)
-            edit(names[i])->setText(texts[i]);
-    }
-
-    std::unique_ptr<TForm1> form;
-    QStringList reports;
 };
 
 const QStringList CalculationFields{"Edit1", "Edit2", "Edit8", "Edit9"};
@@ -169,17 +139,13 @@ void WindowTest::initTestCase()
 
 void WindowTest::init()
 {
-    reports.clear();
-    ErrorBox::SetReporter([this](QWidget*, const QString& text) { reports << text; });
-    form = std::make_unique<TForm1>();
-    form->show();
+    openForm();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
 }
 
 void WindowTest::cleanup()
 {
-    form.reset();
-    ErrorBox::SetReporter({});
+    closeForm();
 }
 
 // ---------------------------------------------------------------- layout --

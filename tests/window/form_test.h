@@ -1,0 +1,67 @@
+// What the window tests share: a shown Form1 whose error boxes are collected
+// instead of shown, and its controls found by the names of the layout.
+#pragma once
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "Unit1.h"
+#include "error_box.h"
+#include "line_chart.h"
+
+class FormTest : public QObject {
+protected:
+    // Call from init(), then wait for the window as the test needs it.
+    void openForm()
+    {
+        reports.clear();
+        ErrorBox::SetReporter([this](QWidget*, const QString& text) { reports << text; });
+        form = std::make_unique<TForm1>();
+        form->show();
+    }
+    // Call from cleanup().
+    void closeForm()
+    {
+        form.reset();
+        ErrorBox::SetReporter({});
+    }
+
+    template <class T>
+    T* child(const QString& name) const
+    {
+        T* widget = form->findChild<T*>(name);
+        if (!widget)
+            qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+        return widget;
+    }
+    QLineEdit* edit(const QString& name) const { return child<QLineEdit>(name); }
+    QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
+    LineChart* chart(const QString& name) const { return child<LineChart>(name); }
+    QTimer* timer() const { return child<QTimer>(QStringLiteral("Timer1")); }
+
+    void click(const QString& name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // One timeout of Timer1, through the same connection the timer uses.
+    void tick() { QVERIFY(QMetaObject::invokeMethod(timer(), "timeout")); }
+
+    QStringList fieldTexts(const QStringList& names) const
+    {
+        QStringList texts;
+        for (const QString& name : names)
+            texts << edit(name)->text();
+        return texts;
+    }
+    void setFieldTexts(const QStringList& names, const QStringList& texts)
+    {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            edit(names[i])->setText(texts[i]);
+    }
+
+    std::unique_ptr<TForm1> form;
+    QStringList reports;  // the texts of the error boxes, in order
+};
