@@ -78,6 +78,8 @@ TForm1::TForm1(QWidget* parent)
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(TimerInterval);
+    // A coarse timer may run its whole period some 5 % long or short.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { run(&TForm1::Button1Click); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { run(&TForm1::Button2Click); });
@@ -161,7 +163,9 @@ void TForm1::takeCalculatedPoints()
         return;
     for (const model::Point& p : calculation_->takePoints())
         ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
-    if (progress_) {
+    // A cancelled dialog has hidden itself; setValue() would show it again
+    // until the run has ended.
+    if (progress_ && !progress_->wasCanceled()) {
         const QLocale locale = QLocale::system();
         const qsizetype done = ui->Chart1->count();
         progress_->setLabelText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")

@@ -69,6 +69,9 @@ void ShowCritical(QWidget* parent, const QString& text)
     {
         QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), Elided(text),
                         QMessageBox::Ok, parent);
+        // The message carries the user's own text: shown as typed, never
+        // read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

@@ -131,9 +131,20 @@ void CalculationTest::showsProgressAndCancels()
     QCOMPARE(edit("Edit3")->text(), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > 0, Wait);
 
-    // Cancelled: the points so far stay, no b chart, no box.
+    // Cancelled: the points so far stay, no b chart, no box; the dialog
+    // stays hidden while the last points come in.
+    struct ShowCounter : QObject {
+        int shown = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            shown += event->type() == QEvent::Show;
+            return false;
+        }
+    } shows;
+    dialog->installEventFilter(&shows);
     QTest::mouseClick(cancel, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
+    QCOMPARE(shows.shown, 0);
     QCOMPARE(reports, QStringList());
     const qsizetype kept = chart("Chart1")->count();
     QVERIFY(kept > 0 && kept < Longest);

@@ -96,6 +96,7 @@ private slots:
     void tabOrderFromInitialFocus();
     void mouseFocusSelectsWholeText();
     void editsHaveNoLengthLimit();
+    void enterPressesTheFocusedButton();
     void startState();
 
     void calculateFromStartingTexts();
@@ -340,6 +341,18 @@ void WindowTest::editsHaveNoLengthLimit()
     QCOMPARE(edit("Edit1")->text(), longText);
 }
 
+void WindowTest::enterPressesTheFocusedButton()
+{
+    // As with any push button of the desktop: Tab to it, then Enter.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button("Button1"));
+    QTest::keyClick(button("Button1"), Qt::Key_Return);
+    QCOMPARE(chart("Chart1")->count(), 100);
+    button("Button2")->setFocus();
+    QTest::keyClick(button("Button2"), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(timer()->isActive());
+}
+
 void WindowTest::startState()
 {
     QCOMPARE(chart("Chart1")->count(), 0);
@@ -347,6 +360,7 @@ void WindowTest::startState()
     QVERIFY(!timer()->isActive());
     QCOMPARE(timer()->interval(), 1000);
     QVERIFY(!timer()->isSingleShot());
+    QCOMPARE(timer()->timerType(), Qt::PreciseTimer);  // a coarse one drifts by ~5 %
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
     QCOMPARE(shownPicture(), WhitePicture());
     QCOMPARE(form->decimalSeparator(), SystemSeparator());
@@ -699,6 +713,7 @@ void WindowTest::errorBox()
         QMessageBox::StandardButtons buttons;
         Qt::WindowModality modality = Qt::NonModal;
         bool formBlocked = false;
+        bool plainText = false;
     } box;
     QTimer closer;
     closer.setInterval(10);
@@ -707,19 +722,26 @@ void WindowTest::errorBox()
         if (!shown)
             return;
         closer.stop();
+        // The label that shows the message must not read the typed text as
+        // markup.
+        bool plain = false;
+        for (const QLabel* label : shown->findChildren<QLabel*>())
+            if (label->text() == shown->text())
+                plain = label->textFormat() == Qt::PlainText;
         box = {true, shown->windowTitle(), shown->text(), shown->icon(), shown->standardButtons(),
-               shown->windowModality(), QApplication::activeWindow() != form.get()};
+               shown->windowModality(), QApplication::activeWindow() != form.get(), plain};
         shown->button(QMessageBox::Ok)->click();
     });
     closer.start();
 
-    edit("Edit8")->setText("abc");
+    edit("Edit8")->setText("<b>abc</b>");
     click("Button1");  // returns once the box is closed
 
     QVERIFY(box.seen);
     QCOMPARE(box.caption, ApplicationTitle(QStringLiteral("window_tests")));
     QCOMPARE(box.caption, QStringLiteral("window_tests"));
-    QCOMPARE(box.text, QStringLiteral("'abc' is not a valid floating point value."));
+    QCOMPARE(box.text, QStringLiteral("'<b>abc</b>' is not a valid floating point value."));
+    QVERIFY(box.plainText);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.modality, Qt::ApplicationModal);
