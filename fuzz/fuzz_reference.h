@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <mpfr.h>
+#include "mpfr_extended.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,25 +45,6 @@ inline std::string Message(const QString& text, const char* kind)
 inline std::string AsCString(const std::string& s)
 {
     return s.substr(0, s.find('\0'));
-}
-
-// text ('.' and 'e') rounded to the nearest x87 extended value, with its
-// exponent range and denormals; an infinity when beyond the range.
-inline long double MpfrExtended(const std::string& text)
-{
-    const mpfr_exp_t oldMin = mpfr_get_emin(), oldMax = mpfr_get_emax();
-    mpfr_set_emin(-16444);  // 2^-16445, the smallest denormal, is 0.5 × 2^-16444
-    mpfr_set_emax(16384);
-    mpfr_t x;
-    mpfr_init2(x, 64);
-    int t = mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
-    t = mpfr_check_range(x, t, MPFR_RNDN);
-    mpfr_subnormalize(x, t, MPFR_RNDN);
-    const long double v = mpfr_get_ld(x, MPFR_RNDN);
-    mpfr_clear(x);
-    mpfr_set_emin(oldMin);
-    mpfr_set_emax(oldMax);
-    return v;
 }
 
 }  // namespace FuzzReference

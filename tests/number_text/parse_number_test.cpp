@@ -1,3 +1,4 @@
+#include "mpfr_extended.h"
 #include "number_text.h"
 #include "recurrence.h"
 #include "test_support.h"
@@ -18,25 +19,6 @@ using NumberTextTest::FloatMessage;
 using NumberTextTest::Q;
 
 namespace {
-
-// The reference reading: MPFR rounds the decimal text to the nearest value of
-// the extended format (64-bit mantissa, its exponent range and denormals).
-// Infinity when beyond the range. text uses '.' and 'e'.
-long double MpfrExtended(const std::string& text) {
-    const mpfr_exp_t oldMin = mpfr_get_emin(), oldMax = mpfr_get_emax();
-    mpfr_set_emin(-16444);  // 2^-16445, the smallest denormal, is 0.5 × 2^-16444
-    mpfr_set_emax(16384);
-    mpfr_t x;
-    mpfr_init2(x, 64);
-    int t = mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
-    t = mpfr_check_range(x, t, MPFR_RNDN);
-    mpfr_subnormalize(x, t, MPFR_RNDN);
-    const long double v = mpfr_get_ld(x, MPFR_RNDN);
-    mpfr_clear(x);
-    mpfr_set_emin(oldMin);
-    mpfr_set_emax(oldMax);
-    return v;
-}
 
 // Exact decimal digits of m × 2^e (m small), as MPFR writes them: the
 // digits and the exponent with value = 0.digits × 10^exponent.
