@@ -88,11 +88,13 @@ T* Child(QWidget& form, const char* name)
     return form.findChild<T*>(QString::fromLatin1(name));
 }
 
-struct Window {
+struct Window
+{
     TForm1 form;
     Window()
     {
-        ErrorBox::SetReporter([](QWidget*, const QString& text) { qFatal("error box: %s", qPrintable(text)); });
+        ErrorBox::SetReporter(
+            [](QWidget*, const QString& text) { qFatal("error box: %s", qPrintable(text)); });
         form.show();
         Flush();
     }
@@ -120,7 +122,8 @@ struct Window {
 };
 
 // The naive chart: QCustomPlot as it comes, a point at a time.
-struct PlainChart {
+struct PlainChart
+{
     QCustomPlot plot;
     QCPGraph* graph;
     PlainChart()
@@ -189,7 +192,12 @@ void Calculate(benchmark::State& state)
     state.counters["peak_MB"] = peak;
     state.counters["baseline_peak_MB"] = plainPeak;
 }
-BENCHMARK(Calculate)->Arg(100'000)->Arg(10'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Calculate)
+    ->Arg(100'000)
+    ->Arg(10'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The longest series "Время" takes, with b = 1 (the quick integral power):
 // its time and the peak memory, against what plain QCustomPlot would need
@@ -216,9 +224,10 @@ BENCHMARK(Longest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
 {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    const Qt::MouseButtons held
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &event);
 }
 
@@ -250,8 +259,10 @@ void Repaint(benchmark::State& state)
         start = Clock::now();
         for (int i = 0; i < Steps / 2; ++i) {
             const QPoint from = plot.topLeft() + QPoint(5, 5);
-            const QPoint to = i % 2 ? plot.center() - QPoint(30, 30) : plot.center() + QPoint(20, 20);
-            SendMouse(chart, QEvent::MouseButtonPress, Qt::LeftButton, i % 2 ? plot.center() : from);
+            const QPoint to
+                = i % 2 ? plot.center() - QPoint(30, 30) : plot.center() + QPoint(20, 20);
+            SendMouse(chart, QEvent::MouseButtonPress, Qt::LeftButton,
+                      i % 2 ? plot.center() : from);
             SendMouse(chart, QEvent::MouseMove, Qt::LeftButton, to);
             SendMouse(chart, QEvent::MouseButtonRelease, Qt::LeftButton, to);
             Flush();
@@ -268,7 +279,8 @@ void Repaint(benchmark::State& state)
     const QCPRange range = plain.plot.xAxis->range();
     const auto start = Clock::now();
     for (int i = 0; i < Steps; ++i) {
-        plain.plot.xAxis->setRange(range.lower + (i % 2) * range.size() / 100, range.upper + (i % 2) * range.size() / 100);
+        plain.plot.xAxis->setRange(range.lower + (i % 2) * range.size() / 100,
+                                   range.upper + (i % 2) * range.size() / 100);
         plain.plot.replot(QCustomPlot::rpImmediateRefresh);
     }
     const double plainMs = MillisecondsSince(start) / Steps;
@@ -284,10 +296,12 @@ double PlainTick(TForm1& form, model::DotPicture& picture, model::DotRandom& rng
 {
     const QChar sep = form.decimalSeparator();
     auto read = [&](const char* name) {
-        return model::StoreDouble(NumberText::ParseNumber(Child<QLineEdit>(form, name)->text(), sep));
+        return model::StoreDouble(
+            NumberText::ParseNumber(Child<QLineEdit>(form, name)->text(), sep));
     };
     const auto start = Clock::now();
-    const double t = read("Edit3"), N = read("Edit4"), a = read("Edit5"), b = read("Edit6"), r = read("Edit7");
+    const double t = read("Edit3"), N = read("Edit4"), a = read("Edit5"), b = read("Edit6"),
+                 r = read("Edit7");
     const model::DynamicState next = model::DynamicStep(t, N, a, b, r);
     picture.clear();
     picture.paintForward(rng, model::DotCount(next.N));
@@ -311,9 +325,9 @@ void Tick(benchmark::State& state)
     Window window;
     TForm1& form = window.form;
     const QChar sep = form.decimalSeparator();
-    const QStringList names{"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
-    const QStringList texts{"0", NumberText::FormatNumber(population, sep), "0", NumberText::FormatNumber(0.1, sep),
-                            "1"};
+    const QStringList names {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+    const QStringList texts {"0", NumberText::FormatNumber(population, sep), "0",
+                             NumberText::FormatNumber(0.1, sep), "1"};
     auto setFields = [&] {
         for (int i = 0; i < 5; ++i)
             Child<QLineEdit>(form, qPrintable(names[i]))->setText(texts[i]);
@@ -355,7 +369,12 @@ void Tick(benchmark::State& state)
     state.counters["baseline_ms"] = plain;
     state.counters["speedup"] = plain / best;
 }
-BENCHMARK(Tick)->Arg(59049)->Arg(9'000'000'000'000'000'000LL)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Tick)
+    ->Arg(59049)
+    ->Arg(9'000'000'000'000'000'000LL)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,7 +20,8 @@
 
 namespace {
 
-struct Parameters {
+struct Parameters
+{
     double a;
     double b;
     double R;

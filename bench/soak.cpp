@@ -43,7 +43,8 @@ long long HeapInUse()
     return static_cast<long long>(mallinfo2().uordblks);
 }
 
-struct Phase {
+struct Phase
+{
     const char* name;
     int iterations;
     std::function<void()> setUp;  // once, before the warm-up
@@ -51,9 +52,11 @@ struct Phase {
     bool expectErrors;
 };
 
-class Soak {
+class Soak
+{
 public:
-    explicit Soak(TForm1& form) : form_(form)
+    explicit Soak(TForm1& form)
+        : form_(form)
     {
         ErrorBox::SetReporter([this](QWidget*, const QString& text) {
             ++errors_;
@@ -61,7 +64,10 @@ public:
         });
     }
 
-    QLineEdit* field(const char* name) const { return form_.findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QLineEdit* field(const char* name) const
+    {
+        return form_.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
     void set(const char* name, const QString& text) const { field(name)->setText(text); }
     QString number(double v) const { return NumberText::FormatNumber(v, form_.decimalSeparator()); }
 
@@ -92,7 +98,8 @@ public:
         const long long growth = HeapInUse() - before;
 
         bool ok = growth < GrowthLimit;
-        const bool errorsAsExpected = phase.expectErrors ? errors_ == phase.iterations : errors_ == 0;
+        const bool errorsAsExpected
+            = phase.expectErrors ? errors_ == phase.iterations : errors_ == 0;
         std::printf("%-38s %6d iterations  heap growth %+9lld bytes  errors %6d%s%s\n", phase.name,
                     phase.iterations, growth, errors_, ok ? "" : "  GROWS",
                     errorsAsExpected ? "" : "  UNEXPECTED ERRORS");

@@ -38,7 +38,7 @@ namespace {
 
 long long MonotonicNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
 }
@@ -52,14 +52,18 @@ long long MonotonicNs()
 
 // Waits for the first paint of the window, or of its charts' plots once
 // they have drawn their first replot.
-class PaintWatch : public QObject {
+class PaintWatch : public QObject
+{
 public:
-    PaintWatch(QWidget* window, const QList<QCustomPlot*>& plots) : window_(window), plots_(plots)
+    PaintWatch(QWidget* window, const QList<QCustomPlot*>& plots)
+        : window_(window)
+        , plots_(plots)
     {
         window->installEventFilter(this);
         for (QCustomPlot* plot : plots) {
             plot->installEventFilter(this);
-            connect(plot, &QCustomPlot::afterReplot, this, [this, plot] { replotted_.insert(plot); });
+            connect(plot, &QCustomPlot::afterReplot, this,
+                    [this, plot] { replotted_.insert(plot); });
         }
     }
 
@@ -75,7 +79,8 @@ protected:
             // own; the charts' are the last of its first paint.
             if ((windowPainted_ || !plots_.isEmpty()) && painted_.size() == plots_.size()) {
                 // After this paint and the flush to the screen it belongs to.
-                QMetaObject::invokeMethod(this, [] { Report(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [] { Report(); }, Qt::QueuedConnection);
             }
         }
         return false;
@@ -165,7 +170,8 @@ BENCHMARK(Startup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--child=window") == 0 || std::strcmp(argv[i], "--child=bare") == 0) {
+        if (std::strcmp(argv[i], "--child=window") == 0
+            || std::strcmp(argv[i], "--child=bare") == 0) {
             int childArgc = 1;
             return RunChild(childArgc, argv, std::strcmp(argv[i], "--child=window") == 0);
         }

@@ -72,7 +72,8 @@ double bestTick(DotPicture& picture, std::uint32_t seed, double N, Paint paint, 
 double forwardMillisecondsPerCircle(DotPicture& picture)
 {
     constexpr std::int64_t Sample = 1'000'000;
-    return bestTick(picture, 0u, static_cast<double>(Sample), &DotPicture::paintForward, 5) / Sample;
+    return bestTick(picture, 0u, static_cast<double>(Sample), &DotPicture::paintForward, 5)
+        / Sample;
 }
 
 // Baselines are measured up to this count (about 4 ms), estimated above.

@@ -21,14 +21,14 @@ namespace {
 
 constexpr int kTickOut = 4;
 constexpr int kSubTickOut = 2;
-constexpr int kLabelPadding = 2;    // between a tick's end and its label
-constexpr int kTitleGap = 5;        // below the chart's title
-constexpr int kAxisTitleGap = 2;    // between the axis labels and the axis title
-constexpr int kLegendGap = 8;       // between the plot and the legend
+constexpr int kLabelPadding = 2;  // between a tick's end and its label
+constexpr int kTitleGap = 5;      // below the chart's title
+constexpr int kAxisTitleGap = 2;  // between the axis labels and the axis title
+constexpr int kLegendGap = 8;     // between the plot and the legend
 constexpr int kLegendShadow = 3;
-constexpr int kLegendPadding = 1;   // inside the legend's frame, above and below
-constexpr int kLegendSide = 3;      // inside the legend's frame, left and right
-constexpr int kLegendSample = 16;   // length of a row's line sample
+constexpr int kLegendPadding = 1;  // inside the legend's frame, above and below
+constexpr int kLegendSide = 3;     // inside the legend's frame, left and right
+constexpr int kLegendSample = 16;  // length of a row's line sample
 constexpr int kLegendSampleGap = 4;
 constexpr int kZoomThreshold = 16;  // a zoom drag moves more than this both ways
 // Up to this many points a pixel column in view, every point is drawn.
@@ -68,17 +68,22 @@ QFont ArialPoints(int points)
 }
 
 // Paints one part of the chart's look on a layer of the plot.
-class PaintedLayerable : public QCPLayerable {
+class PaintedLayerable : public QCPLayerable
+{
 public:
-    PaintedLayerable(QCustomPlot* plot, const QString& layer, std::function<void(QCPPainter*)> paint)
-        : QCPLayerable(plot, layer), mPaint(std::move(paint))
-    {
-    }
+    PaintedLayerable(QCustomPlot* plot, const QString& layer,
+                     std::function<void(QCPPainter*)> paint)
+        : QCPLayerable(plot, layer)
+        , mPaint(std::move(paint))
+    { }
 
 protected:
     // The layer moves every clip rect one row up; keep the bottom row.
     QRect clipRect() const override { return mParentPlot->viewport().adjusted(0, 0, 0, 1); }
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        painter->setAntialiasing(false);
+    }
     void draw(QCPPainter* painter) override { mPaint(painter); }
 
 private:
@@ -86,7 +91,8 @@ private:
 };
 
 // Hands the axis the ticks the chart has planned for its present layout.
-class PlannedTicker : public QCPAxisTicker {
+class PlannedTicker : public QCPAxisTicker
+{
 public:
     QVector<double> ticks;
     QVector<double> subTicks;
@@ -103,18 +109,20 @@ public:
     }
 };
 
-struct ColourRun {
+struct ColourRun
+{
     qsizetype start;  // index of the run's first point
     QColor colour;
 };
 
 // The series' line: each segment takes the colour of the point at its end.
-class SeriesGraph : public QCPGraph {
+class SeriesGraph : public QCPGraph
+{
 public:
     SeriesGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, const std::vector<ColourRun>* runs)
-        : QCPGraph(keyAxis, valueAxis), mRuns(runs)
-    {
-    }
+        : QCPGraph(keyAxis, valueAxis)
+        , mRuns(runs)
+    { }
 
 protected:
     // The axis maps its upper end one pixel past the axis rect (above it,
@@ -160,13 +168,17 @@ private:
 
 // One axis' values: the extremes of its finite values, and the exponent its
 // stored values are scaled by.
-struct AxisData {
+struct AxisData
+{
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
     int exponent = 0;
 
     bool hasValues() const { return min <= max; }
-    long double magnitude() const { return hasValues() ? std::max(std::fabs(min), std::fabs(max)) : 0.0L; }
+    long double magnitude() const
+    {
+        return hasValues() ? std::max(std::fabs(min), std::fabs(max)) : 0.0L;
+    }
     void take(double v)
     {
         if (v < min)
@@ -177,7 +189,8 @@ struct AxisData {
     double stored(double v) const { return exponent == 0 ? v : std::ldexp(v, exponent); }
 };
 
-struct Range {
+struct Range
+{
     long double lower;
     long double upper;
 };
@@ -218,13 +231,14 @@ TickPlan ZeroPlan()
     return plan;
 }
 
-struct Layout {
+struct Layout
+{
     bool valid = false;
     QSize size;
     // Pixel columns of the first and last points, rows of the highest and
     // lowest.
     int xl = 0, xr = 0, yt = 0, yb = 0;
-    Range bottomRange{-1, 1}, leftRange{-1, 1};
+    Range bottomRange {-1, 1}, leftRange {-1, 1};
     TickPlan bottom, left;
     ChartSeparators separators;
     QRect title, bottomTitle, leftTitle;  // the left title's box before turning
@@ -235,7 +249,8 @@ struct Layout {
 
 }  // namespace
 
-struct LineChart::Private {
+struct LineChart::Private
+{
     LineChart* q = nullptr;
     QCustomPlot* plot = nullptr;
     SeriesGraph* graph = nullptr;
@@ -244,8 +259,8 @@ struct LineChart::Private {
     // column its first point, its extremes and its last point.
     QSharedPointer<QCPGraphDataContainer> data;
     std::vector<ColourRun> viewRuns;
-    QSharedPointer<PlannedTicker> bottomTicker{new PlannedTicker};
-    QSharedPointer<PlannedTicker> leftTicker{new PlannedTicker};
+    QSharedPointer<PlannedTicker> bottomTicker {new PlannedTicker};
+    QSharedPointer<PlannedTicker> leftTicker {new PlannedTicker};
     std::vector<ColourRun> runs;
     AxisData x, y;
     std::optional<std::pair<Range, Range>> kept;  // bottom, left
@@ -277,13 +292,17 @@ struct LineChart::Private {
         const long double half = std::max(1.0L, std::fabs(v) * 0x1p-40L);
         return {v - half, v + half};
     }
-    Range shownBottom() const { return empty() ? Range{-1, 1} : kept ? kept->first : AutoRange(x); }
-    Range shownLeft() const { return empty() ? Range{-1, 1} : kept ? kept->second : AutoRange(y); }
+    Range shownBottom() const
+    {
+        return empty() ? Range {-1, 1} : kept ? kept->first : AutoRange(x);
+    }
+    Range shownLeft() const { return empty() ? Range {-1, 1} : kept ? kept->second : AutoRange(y); }
 
     QColor colourAt(qsizetype i) const
     {
-        auto it = std::upper_bound(runs.begin(), runs.end(), i,
-                                   [](qsizetype index, const ColourRun& r) { return index < r.start; });
+        auto it
+            = std::upper_bound(runs.begin(), runs.end(), i,
+                               [](qsizetype index, const ColourRun& r) { return index < r.start; });
         return it == runs.begin() ? QColor(Qt::red) : std::prev(it)->colour;
     }
 
@@ -294,9 +313,11 @@ struct LineChart::Private {
             return std::max({a.magnitude(), std::fabs(r.lower), std::fabs(r.upper)});
         };
         const int ex = ExponentFits(x.exponent, magnitude(x, shownBottom()))
-                           ? x.exponent : ExponentFor(magnitude(x, shownBottom()));
+            ? x.exponent
+            : ExponentFor(magnitude(x, shownBottom()));
         const int ey = ExponentFits(y.exponent, magnitude(y, shownLeft()))
-                           ? y.exponent : ExponentFor(magnitude(y, shownLeft()));
+            ? y.exponent
+            : ExponentFor(magnitude(y, shownLeft()));
         x.exponent = ex;
         y.exponent = ey;
     }
@@ -378,7 +399,8 @@ void LineChart::Private::computeLayout() const
     l.yt = top;
     int bottom = h - 1 - marginY;
     if (!bottomTitle.isEmpty()) {
-        l.bottomTitle = QRect(0, bottom + 1 - axisTitleMetrics.height(), 0, axisTitleMetrics.height());
+        l.bottomTitle
+            = QRect(0, bottom + 1 - axisTitleMetrics.height(), 0, axisTitleMetrics.height());
         bottom -= axisTitleMetrics.height() + kAxisTitleGap;
     }
     bottom -= labelMetrics.height() + kLabelPadding + kTickOut;
@@ -388,8 +410,9 @@ void LineChart::Private::computeLayout() const
     l.leftRange = shownLeft();
     const int lineHeight = labelMetrics.height();
     l.left = empty() ? ZeroPlan()
-                     : PlanTicks(l.leftRange.lower, l.leftRange.upper, l.yb - l.yt,
-                                 [lineHeight](const QString&) { return lineHeight; }, 0, l.separators);
+                     : PlanTicks(
+                         l.leftRange.lower, l.leftRange.upper, l.yb - l.yt,
+                         [lineHeight](const QString&) { return lineHeight; }, 0, l.separators);
     int labelWidth = 0;
     for (const QString& label : l.left.labels)
         labelWidth = std::max(labelWidth, labelMetrics.horizontalAdvance(label));
@@ -410,7 +433,8 @@ void LineChart::Private::computeLayout() const
         l.rowHeight = legendMetrics.ascent() + 1;
         const int legendTop = qRound(0.1 * h);
         const int room = l.yb + 1 - legendTop - 2 - 2 * kLegendPadding;
-        const qsizetype rows = std::clamp<qsizetype>(room / std::max(1, l.rowHeight), 0, store.size());
+        const qsizetype rows
+            = std::clamp<qsizetype>(room / std::max(1, l.rowHeight), 0, store.size());
         std::vector<SeriesStore::Point> first;
         store.read(0, rows, first);
         int textWidth = 0;
@@ -419,8 +443,8 @@ void LineChart::Private::computeLayout() const
             textWidth = std::max(textWidth, legendMetrics.horizontalAdvance(l.legendTexts.back()));
         }
         if (rows > 0) {
-            const int width = std::min(2 + 2 * kLegendSide + kLegendSample + kLegendSampleGap + textWidth,
-                                       w * 2 / 5);
+            const int width = std::min(
+                2 + 2 * kLegendSide + kLegendSample + kLegendSampleGap + textWidth, w * 2 / 5);
             const int height = 2 + 2 * kLegendPadding + int(rows) * l.rowHeight;
             l.legend = QRect(right - kLegendShadow - width + 1, legendTop, width, height);
             right = l.legend.left() - kLegendGap;
@@ -431,15 +455,18 @@ void LineChart::Private::computeLayout() const
     // Step 4: the bottom labels over the plot's width.
     l.bottomRange = shownBottom();
     const int gap = std::max(4, labelMetrics.horizontalAdvance(u' '));
-    l.bottom = empty() ? ZeroPlan()
-                       : PlanTicks(l.bottomRange.lower, l.bottomRange.upper, l.xr - l.xl,
-                                   [&labelMetrics](const QString& s) { return labelMetrics.horizontalAdvance(s); },
-                                   gap, l.separators);
+    l.bottom = empty()
+        ? ZeroPlan()
+        : PlanTicks(
+            l.bottomRange.lower, l.bottomRange.upper, l.xr - l.xl,
+            [&labelMetrics](const QString& s) { return labelMetrics.horizontalAdvance(s); }, gap,
+            l.separators);
 
     // Step 5: the titles, centred over what they name.
     const int titleRight = l.legend.isNull() ? w - marginX : l.legend.left();
     if (!title.isEmpty())
-        l.title = QRect(marginX, l.title.top(), std::max(0, titleRight - marginX), l.title.height());
+        l.title
+            = QRect(marginX, l.title.top(), std::max(0, titleRight - marginX), l.title.height());
     if (!bottomTitle.isEmpty())
         l.bottomTitle = QRect(l.xl, l.bottomTitle.top(), l.xr - l.xl + 1, l.bottomTitle.height());
     if (!leftTitle.isEmpty())
@@ -459,8 +486,10 @@ void LineChart::Private::applyLayout()
     // the lowest point's; its upper ends map one pixel beyond it.
     plot->axisRect()->setMargins(QMargins(l.xl, l.yt + 1, w - l.xr, h - 1 - l.yb));
 
-    auto apply = [](QCPAxis* axis, PlannedTicker& ticker, const Range& range, const TickPlan& plan, int exponent) {
-        axis->setRange(double(std::ldexp(range.lower, exponent)), double(std::ldexp(range.upper, exponent)));
+    auto apply = [](QCPAxis* axis, PlannedTicker& ticker, const Range& range, const TickPlan& plan,
+                    int exponent) {
+        axis->setRange(double(std::ldexp(range.lower, exponent)),
+                       double(std::ldexp(range.upper, exponent)));
         ticker.ticks.clear();
         ticker.subTicks.clear();
         ticker.labels.clear();
@@ -510,8 +539,9 @@ void LineChart::Private::fillGraph(const Layout& l)
         // first, so the column shows exactly what drawing every point would.
         const long double perPixel = (upper - lower) / std::max(1, l.xr - l.xl);
         for (int p = l.xl; p <= l.xr && i < end; ++p) {
-            const qsizetype next =
-                p == l.xr ? end : std::min(end, store.lowerBound(double(lower + (p + 0.5L - l.xl) * perPixel)));
+            const qsizetype next = p == l.xr
+                ? end
+                : std::min(end, store.lowerBound(double(lower + (p + 0.5L - l.xl) * perPixel)));
             if (next <= i)
                 continue;
             if (next - i <= 4) {
@@ -584,7 +614,8 @@ void LineChart::Private::paintTexts(QCPPainter* p) const
     if (!bottomTitle.isEmpty()) {
         p->setFont(axisTitleFont);
         p->setPen(QColor(0, 0, 128));
-        p->drawText(l.bottomTitle, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, bottomTitle);
+        p->drawText(l.bottomTitle, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                    bottomTitle);
     }
     if (!leftTitle.isEmpty()) {
         // Turned a quarter to the left, reading upwards.
@@ -642,20 +673,25 @@ void LineChart::Private::zoom(QPoint from, QPoint to)
     if (empty())
         return;
     const Layout& l = currentLayout();
-    keep(Range{bottomAt(l, from.x()), bottomAt(l, to.x())}, Range{leftAt(l, to.y()), leftAt(l, from.y())});
+    keep(Range {bottomAt(l, from.x()), bottomAt(l, to.x())},
+         Range {leftAt(l, to.y()), leftAt(l, from.y())});
 }
 
 void LineChart::Private::scroll(QPoint delta)
 {
     const Layout& l = currentLayout();
     // The points follow the mouse: a move to the right shows what lies left.
-    const long double dx = (l.bottomRange.upper - l.bottomRange.lower) * delta.x() / std::max(1, l.xr - l.xl);
-    const long double dy = (l.leftRange.upper - l.leftRange.lower) * delta.y() / std::max(1, l.yb - l.yt);
-    keep(Range{l.bottomRange.lower - dx, l.bottomRange.upper - dx},
-         Range{l.leftRange.lower + dy, l.leftRange.upper + dy});
+    const long double dx
+        = (l.bottomRange.upper - l.bottomRange.lower) * delta.x() / std::max(1, l.xr - l.xl);
+    const long double dy
+        = (l.leftRange.upper - l.leftRange.lower) * delta.y() / std::max(1, l.yb - l.yt);
+    keep(Range {l.bottomRange.lower - dx, l.bottomRange.upper - dx},
+         Range {l.leftRange.lower + dy, l.leftRange.upper + dy});
 }
 
-LineChart::LineChart(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>())
+LineChart::LineChart(QWidget* parent)
+    : QWidget(parent)
+    , d(std::make_unique<Private>())
 {
     d->q = this;
     d->plot = new QCustomPlot(this);
@@ -669,10 +705,14 @@ LineChart::LineChart(QWidget* parent) : QWidget(parent), d(std::make_unique<Priv
 
     // Layers, bottom up: the panel's bevel; grid, plot outline and axes; the
     // line; titles and legend; the zoom rectangle.
-    new PaintedLayerable(d->plot, QStringLiteral("background"), [this](QCPPainter* p) { d->paintPanel(p); });
-    new PaintedLayerable(d->plot, QStringLiteral("grid"), [this](QCPPainter* p) { d->paintOutline(p); });
-    new PaintedLayerable(d->plot, QStringLiteral("legend"), [this](QCPPainter* p) { d->paintTexts(p); });
-    new PaintedLayerable(d->plot, QStringLiteral("overlay"), [this](QCPPainter* p) { d->paintBand(p); });
+    new PaintedLayerable(d->plot, QStringLiteral("background"),
+                         [this](QCPPainter* p) { d->paintPanel(p); });
+    new PaintedLayerable(d->plot, QStringLiteral("grid"),
+                         [this](QCPPainter* p) { d->paintOutline(p); });
+    new PaintedLayerable(d->plot, QStringLiteral("legend"),
+                         [this](QCPPainter* p) { d->paintTexts(p); });
+    new PaintedLayerable(d->plot, QStringLiteral("overlay"),
+                         [this](QCPPainter* p) { d->paintBand(p); });
 
     auto styleAxis = [this](QCPAxis* axis, QSharedPointer<PlannedTicker> ticker) {
         axis->setTicker(ticker);
@@ -718,9 +758,18 @@ LineChart::LineChart(QWidget* parent) : QWidget(parent), d(std::make_unique<Priv
 
 LineChart::~LineChart() = default;
 
-QString LineChart::title() const { return d->title; }
-QString LineChart::bottomAxisTitle() const { return d->bottomTitle; }
-QString LineChart::leftAxisTitle() const { return d->leftTitle; }
+QString LineChart::title() const
+{
+    return d->title;
+}
+QString LineChart::bottomAxisTitle() const
+{
+    return d->bottomTitle;
+}
+QString LineChart::leftAxisTitle() const
+{
+    return d->leftTitle;
+}
 
 void LineChart::setTitle(const QString& title)
 {
@@ -752,8 +801,8 @@ void LineChart::beginTrajectory(std::function<double(double)> next)
     d->data->squeeze(true, true);
     d->runs.clear();
     d->viewRuns.clear();
-    d->x = AxisData{};
-    d->y = AxisData{};
+    d->x = AxisData {};
+    d->y = AxisData {};
     d->changed();
 }
 
@@ -787,8 +836,9 @@ void LineChart::append(double x, double y, const QString& label, const QColor& c
                                      [](qsizetype i, const ColourRun& r) { return i < r.start; });
         if (next == runs.begin() || std::prev(next)->colour != color) {
             const qsizetype end = next == runs.end() ? size + 1 : next->start;
-            const std::optional<QColor> before =
-                next == runs.begin() ? std::nullopt : std::optional<QColor>(std::prev(next)->colour);
+            const std::optional<QColor> before = next == runs.begin()
+                ? std::nullopt
+                : std::optional<QColor>(std::prev(next)->colour);
             next = runs.insert(next, {index, color});
             if (before && index + 1 < end)
                 runs.insert(next + 1, {index + 1, *before});
@@ -797,7 +847,10 @@ void LineChart::append(double x, double y, const QString& label, const QColor& c
     d->changed();
 }
 
-qsizetype LineChart::count() const { return d->store.size(); }
+qsizetype LineChart::count() const
+{
+    return d->store.size();
+}
 
 double LineChart::xValue(qsizetype i) const
 {
@@ -837,9 +890,15 @@ LineChart::Axis LineChart::leftAxis() const
     return AxisOf(l.leftRange, l.left);
 }
 
-QStringList LineChart::legendRows() const { return d->currentLayout().legendTexts; }
+QStringList LineChart::legendRows() const
+{
+    return d->currentLayout().legendTexts;
+}
 
-QRect LineChart::legendRect() const { return d->currentLayout().legend; }
+QRect LineChart::legendRect() const
+{
+    return d->currentLayout().legend;
+}
 
 QRect LineChart::plotRect() const
 {
@@ -847,7 +906,10 @@ QRect LineChart::plotRect() const
     return QRect(QPoint(l.xl, l.yt), QPoint(l.xr, l.yb));
 }
 
-bool LineChart::hasKeptRange() const { return d->kept.has_value(); }
+bool LineChart::hasKeptRange() const
+{
+    return d->kept.has_value();
+}
 
 void LineChart::resizeEvent(QResizeEvent* event)
 {

@@ -13,7 +13,8 @@
 #include <QVector>
 #include <QWidget>
 
-class LineChart : public QWidget {
+class LineChart : public QWidget
+{
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle)
     Q_PROPERTY(QString bottomAxisTitle READ bottomAxisTitle WRITE setBottomAxisTitle)
@@ -51,11 +52,12 @@ public:
     double yValue(qsizetype i) const;
 
     // What the chart shows at its present size, brought up to date first.
-    struct Axis {
-        double lower = 0;        // the range, in the points' own values
+    struct Axis
+    {
+        double lower = 0;  // the range, in the points' own values
         double upper = 0;
-        double step = 0;         // 0 without a step (empty chart)
-        QVector<double> ticks;   // the labelled values
+        double step = 0;        // 0 without a step (empty chart)
+        QVector<double> ticks;  // the labelled values
         QStringList labels;
     };
     Axis bottomAxis() const;

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-struct ChartSeparators {
+struct ChartSeparators
+{
     QString group;    // between groups of three integer digits
     QString decimal;  // before the decimals
 };

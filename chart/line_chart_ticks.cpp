@@ -6,16 +6,20 @@
 namespace {
 
 // A step m·10^k with m one of 1, 2, 5.
-struct Step {
+struct Step
+{
     int mantissa;
     int exponent;
     long double value() const { return mantissa * std::pow(10.0L, exponent); }
     Step next() const
     {
         switch (mantissa) {
-        case 1: return {2, exponent};
-        case 2: return {5, exponent};
-        default: return {1, exponent + 1};
+        case 1:
+            return {2, exponent};
+        case 2:
+            return {5, exponent};
+        default:
+            return {1, exponent + 1};
         }
     }
 };
@@ -23,9 +27,9 @@ struct Step {
 // The smallest step not below a positive, finite minimum.
 Step FirstStepFrom(long double minimum)
 {
-    Step s{1, static_cast<int>(std::floor(std::log10(minimum)))};
+    Step s {1, static_cast<int>(std::floor(std::log10(minimum)))};
     // log10 may land one decade off near a power of ten; settle exactly.
-    while (s.value() >= minimum && Step{1, s.exponent - 1}.value() >= minimum)
+    while (s.value() >= minimum && Step {1, s.exponent - 1}.value() >= minimum)
         s = {1, s.exponent - 1};
     while (s.value() < minimum)
         s = s.next();
@@ -34,9 +38,8 @@ Step FirstStepFrom(long double minimum)
 
 }  // namespace
 
-TickPlan PlanTicks(long double lower, long double upper, int pixelLength,
-                   const LabelExtent& extent, int gap,
-                   const ChartSeparators& separators)
+TickPlan PlanTicks(long double lower, long double upper, int pixelLength, const LabelExtent& extent,
+                   int gap, const ChartSeparators& separators)
 {
     if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower) || pixelLength <= 0)
         return {};

@@ -11,7 +11,8 @@
 
 #include "line_chart_format.h"
 
-struct TickPlan {
+struct TickPlan
+{
     long double step = 0;               // 0: no step (no ticks at all)
     std::vector<long double> ticks;     // the labelled values, ascending
     std::vector<long double> subTicks;  // three between labels, none on a label
@@ -32,6 +33,5 @@ using LabelExtent = std::function<int(const QString&)>;
 // Example: [0, 100] over 200 px with labels 6 px a character and a 6-px gap:
 // step 10 puts "90" and "100" 20 px apart, less than (12 + 18) / 2 + 6 = 21;
 // step 20 (40 px apart) fits: 0, 20, 40, 60, 80, 100.
-TickPlan PlanTicks(long double lower, long double upper, int pixelLength,
-                   const LabelExtent& extent, int gap,
-                   const ChartSeparators& separators);
+TickPlan PlanTicks(long double lower, long double upper, int pixelLength, const LabelExtent& extent,
+                   int gap, const ChartSeparators& separators);

@@ -39,12 +39,12 @@ qsizetype SeriesStore::add(double x, double y)
         const auto at = std::upper_bound(points_.begin(), points_.end(), x,
                                          [](double v, const Point& p) { return v < p.x; });
         const qsizetype inserted = at - points_.begin();
-        points_.insert(at, Point{x, y});
+        points_.insert(at, Point {x, y});
         ++size_;
         rebuildFrom(inserted);
         return inserted;
     } else {
-        points_.push_back(Point{x, y});
+        points_.push_back(Point {x, y});
     }
     ++size_;
     qsizetype e = index;
@@ -109,7 +109,7 @@ SeriesStore::Point SeriesStore::at(qsizetype i) const
 {
     if (!next_)
         return points_[std::size_t(i)];
-    return Point{xOf(i), block(i / B)[i % B]};
+    return Point {xOf(i), block(i / B)[i % B]};
 }
 
 void SeriesStore::read(qsizetype first, qsizetype last, std::vector<Point>& out) const
@@ -128,7 +128,7 @@ void SeriesStore::read(qsizetype first, qsizetype last, std::vector<Point>& out)
         const double* ys = block(b);
         const qsizetype end = std::min(last, (b + 1) * B);
         for (; i < end; ++i)
-            out.push_back(Point{xOf(i), ys[i - b * B]});
+            out.push_back(Point {xOf(i), ys[i - b * B]});
     }
 }
 
@@ -200,7 +200,7 @@ qsizetype SeriesStore::lowerBound(double x) const
     }
     return std::lower_bound(points_.begin(), points_.end(), x,
                             [](const Point& p, double v) { return p.x < v; })
-           - points_.begin();
+        - points_.begin();
 }
 
 qsizetype SeriesStore::upperBound(double x) const
@@ -213,7 +213,7 @@ qsizetype SeriesStore::upperBound(double x) const
     }
     return std::upper_bound(points_.begin(), points_.end(), x,
                             [](double v, const Point& p) { return v < p.x; })
-           - points_.begin();
+        - points_.begin();
 }
 
 std::size_t SeriesStore::bytes() const

@@ -24,18 +24,21 @@
 #include <limits>
 #include <vector>
 
-class SeriesStore {
+class SeriesStore
+{
 public:
     static constexpr qsizetype BlockSize = 256;
 
-    struct Point {
+    struct Point
+    {
         double x;
         double y;
     };
 
     // The smallest and largest of a set of ys; a y that is not a number is
     // a gap in the line and counts for neither.
-    struct Extremes {
+    struct Extremes
+    {
         double min = std::numeric_limits<double>::infinity();
         double max = -std::numeric_limits<double>::infinity();
 
@@ -93,16 +96,17 @@ private:
 
     Next next_;
     qsizetype size_ = 0;
-    std::vector<Point> points_;     // kept
-    double x0_ = 0;                 // trajectory: the first x
-    std::vector<double> starts_;    // trajectory: each block's first y
+    std::vector<Point> points_;   // kept
+    double x0_ = 0;               // trajectory: the first x
+    std::vector<double> starts_;  // trajectory: each block's first y
     // levels_[0][b]: the extremes of block b; levels_[k][e]: of the
     // BlockSize entries of level k − 1 from e · BlockSize.
     std::vector<Extremes> levels_[Levels];
 
     // The last two trajectory blocks recomputed: queries walk left to right
     // and a pixel column's last block is the next column's first.
-    struct Cached {
+    struct Cached
+    {
         qsizetype block = -1;
         std::vector<double> ys;
     };

@@ -17,7 +17,8 @@ namespace {
 using namespace FuzzReference;
 
 // 0.digits × 10^exponent, 15 significant digits, no trailing zeros.
-struct Digits {
+struct Digits
+{
     std::string digits;
     int exponent = 0;
 };
@@ -34,7 +35,8 @@ Digits Reference15(double magnitude)
     digits.resize(15);
     if (up) {
         int k = 14;
-        for (; k >= 0 && digits[k] == '9'; --k) digits[k] = '0';
+        for (; k >= 0 && digits[k] == '9'; --k)
+            digits[k] = '0';
         if (k >= 0) {
             ++digits[k];
         } else {
@@ -49,20 +51,24 @@ Digits Reference15(double magnitude)
 
 std::string Layout(double v, char separator)
 {
-    if (v == 0) return "0";
+    if (v == 0)
+        return "0";
     const Digits r = Reference15(std::fabs(v));
     const std::string& d = r.digits;
     const int e = r.exponent;
     std::string s = std::signbit(v) ? "-" : "";
     if (e >= 1 && e <= 15) {
         s += d.substr(0, static_cast<size_t>(e));
-        if (d.size() < static_cast<size_t>(e)) s += std::string(static_cast<size_t>(e) - d.size(), '0');
-        if (d.size() > static_cast<size_t>(e)) s += separator + d.substr(static_cast<size_t>(e));
+        if (d.size() < static_cast<size_t>(e))
+            s += std::string(static_cast<size_t>(e) - d.size(), '0');
+        if (d.size() > static_cast<size_t>(e))
+            s += separator + d.substr(static_cast<size_t>(e));
     } else if (e >= -3 && e <= 0) {
         s += "0" + std::string(1, separator) + std::string(static_cast<size_t>(-e), '0') + d;
     } else {
         s += d.substr(0, 1);
-        if (d.size() > 1) s += separator + d.substr(1);
+        if (d.size() > 1)
+            s += separator + d.substr(1);
         s += "E" + std::to_string(e - 1);
     }
     return s;
@@ -73,7 +79,8 @@ void Check(double v, char separator)
     const QChar sep = QChar::fromLatin1(separator);
     const QString text = NumberText::FormatNumber(v, sep);
     const std::string want = Layout(v, separator);
-    if (Utf8(text) != want) Fault("differs from the reference text " + want, text);
+    if (Utf8(text) != want)
+        Fault("differs from the reference text " + want, text);
 
     // Read back as a field is read. Only the few doubles within a half unit
     // of the 15th digit below the largest double write a text above the
@@ -82,8 +89,10 @@ void Check(double v, char separator)
     const bool aboveRange = r.digits == "179769313486232" && r.exponent == 309;
     try {
         const double back = model::StoreDouble(NumberText::ParseNumber(text, sep));
-        if (aboveRange) Fault("a text above the double range was stored", text);
-        if (NumberText::FormatNumber(back, sep) != text) Fault("the text read back writes another text", text);
+        if (aboveRange)
+            Fault("a text above the double range was stored", text);
+        if (NumberText::FormatNumber(back, sep) != text)
+            Fault("the text read back writes another text", text);
     } catch (const model::ModelError& e) {
         if (!aboveRange || e.kind() != model::ModelErrorKind::Overflow)
             Fault(std::string("reading the text back failed: ") + e.what(), text);
@@ -96,12 +105,14 @@ void Check(double v, char separator)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    if (size < sizeof(double)) return 0;
+    if (size < sizeof(double))
+        return 0;
     std::uint64_t bits;
     std::memcpy(&bits, data, sizeof bits);
     double v;
     std::memcpy(&v, &bits, sizeof v);
-    if (!std::isfinite(v)) return 0;  // the model never hands these on
+    if (!std::isfinite(v))
+        return 0;  // the model never hands these on
     Check(v, ',');
     Check(v, '.');
     return 0;

@@ -15,9 +15,12 @@ int Digit(QChar c, int base)
 {
     const char16_t u = c.unicode();
     int d = -1;
-    if (u >= u'0' && u <= u'9') d = u - u'0';
-    else if (u >= u'a' && u <= u'f') d = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F') d = u - u'A' + 10;
+    if (u >= u'0' && u <= u'9')
+        d = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        d = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        d = u - u'A' + 10;
     return d < base ? d : -1;
 }
 
@@ -27,9 +30,11 @@ std::optional<std::int32_t> Grammar(const QString& s)
 {
     qsizetype i = 0;
     const qsizetype n = s.size();
-    while (i < n && s[i] == u' ') ++i;
+    while (i < n && s[i] == u' ')
+        ++i;
     bool negative = false;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        negative = s[i++] == u'-';
     int base = 10;
     if (i < n && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
         base = 16;
@@ -39,17 +44,22 @@ std::optional<std::int32_t> Grammar(const QString& s)
         i += 2;
     }
     std::string digits;
-    for (; i < n && Digit(s[i], base) >= 0; ++i) digits += static_cast<char>(s[i].unicode());
-    if (digits.empty() || i != n) return std::nullopt;
+    for (; i < n && Digit(s[i], base) >= 0; ++i)
+        digits += static_cast<char>(s[i].unicode());
+    if (digits.empty() || i != n)
+        return std::nullopt;
     digits.erase(0, digits.find_first_not_of('0'));
-    if (digits.size() > (base == 16 ? 8u : 10u)) return std::nullopt;
+    if (digits.size() > (base == 16 ? 8u : 10u))
+        return std::nullopt;
     const std::uint64_t magnitude = digits.empty() ? 0 : std::stoull(digits, nullptr, base);
     if (base == 16) {
         const auto pattern = static_cast<std::uint32_t>(magnitude);
         return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
     }
-    const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    const std::int64_t value
+        = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
     return static_cast<std::int32_t>(value);
 }
 
@@ -61,10 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const std::optional<std::int32_t> want = Grammar(text);
     try {
         const std::int32_t got = NumberText::ParseInteger(text);
-        if (!want) Fault("read a text that is not an integer", text);
-        if (got != *want) Fault("value differs: " + std::to_string(got) + " vs " + std::to_string(*want), text);
+        if (!want)
+            Fault("read a text that is not an integer", text);
+        if (got != *want)
+            Fault("value differs: " + std::to_string(got) + " vs " + std::to_string(*want), text);
     } catch (const NumberText::ConversionError& e) {
-        if (want) Fault("rejected an integer", text);
+        if (want)
+            Fault("rejected an integer", text);
         if (e.what() != AsCString(Message(text, "integer")))
             Fault(std::string("wrong message: ") + e.what(), text);
     }

@@ -12,7 +12,10 @@ namespace {
 
 using namespace FuzzReference;
 
-bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool IsDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // The grammar, walked independently of the code under test: the number as
 // a text MPFR reads ("-0<digits>.<digits>0e<exponent>"), or nothing when
@@ -21,32 +24,42 @@ std::optional<std::string> Grammar(const QString& s, QChar separator)
 {
     qsizetype i = 0;
     const qsizetype n = s.size();
-    while (i < n && s[i] == u' ') ++i;
+    while (i < n && s[i] == u' ')
+        ++i;
     std::string out;
     if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-        if (s[i] == u'-') out += '-';
+        if (s[i] == u'-')
+            out += '-';
         ++i;
     }
     out += '0';
     bool mantissa = false;
-    for (; i < n && IsDigit(s[i]); ++i, mantissa = true) out += static_cast<char>(s[i].unicode());
+    for (; i < n && IsDigit(s[i]); ++i, mantissa = true)
+        out += static_cast<char>(s[i].unicode());
     out += '.';
     if (i < n && s[i] == separator) {
         mantissa = true;
-        for (++i; i < n && IsDigit(s[i]); ++i) out += static_cast<char>(s[i].unicode());
+        for (++i; i < n && IsDigit(s[i]); ++i)
+            out += static_cast<char>(s[i].unicode());
     }
     out += '0';
-    if (!mantissa) return std::nullopt;
+    if (!mantissa)
+        return std::nullopt;
     long exponent = 0;
     if (i < n && (s[i] == u'E' || s[i] == u'e')) {
         ++i;
         bool negative = false;
-        if (i < n && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-        for (; i < n && exponent < 500 && IsDigit(s[i]); ++i) exponent = exponent * 10 + (s[i].unicode() - u'0');
-        if (negative) exponent = -exponent;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            negative = s[i++] == u'-';
+        for (; i < n && exponent < 500 && IsDigit(s[i]); ++i)
+            exponent = exponent * 10 + (s[i].unicode() - u'0');
+        if (negative)
+            exponent = -exponent;
     }
-    while (i < n && s[i] == u' ') ++i;
-    if (i != n) return std::nullopt;
+    while (i < n && s[i] == u' ')
+        ++i;
+    if (i != n)
+        return std::nullopt;
     return out + "e" + std::to_string(exponent);
 }
 
@@ -57,11 +70,13 @@ void Check(const QString& text, QChar separator)
     const bool shouldRead = number && !std::isinf(want);
     try {
         const long double got = NumberText::ParseNumber(text, separator);
-        if (!shouldRead) Fault("read a text that is not a number in the extended range", text);
+        if (!shouldRead)
+            Fault("read a text that is not a number in the extended range", text);
         if (std::isnan(got) || got != want || std::signbit(got) != std::signbit(want))
             Fault("value differs from the correctly rounded one", text);
     } catch (const NumberText::ConversionError& e) {
-        if (shouldRead) Fault("rejected a number", text);
+        if (shouldRead)
+            Fault("rejected a number", text);
         if (e.what() != AsCString(Message(text, "floating point")))
             Fault(std::string("wrong message: ") + e.what(), text);
     }

@@ -12,7 +12,8 @@ namespace model {
 inline constexpr std::uint32_t DotRangeX = 329;
 inline constexpr std::uint32_t DotRangeY = 217;
 
-struct DynamicState {
+struct DynamicState
+{
     double t;
     double N;
 };
@@ -31,15 +32,18 @@ std::int64_t DotCount(double N);
 // The 32-bit linear congruential generator that places the circles:
 // seed = seed·134775813 + 1 (mod 2^32), result = (seed·range) >> 32.
 // From a seed of 0, the calls (329), (217), (329), (217) give 0, 6, 283, 43.
-class DotRandom {
+class DotRandom
+{
 public:
     DotRandom() = default;
-    explicit DotRandom(std::uint32_t seed) : seed_(seed) {}
+    explicit DotRandom(std::uint32_t seed)
+        : seed_(seed)
+    { }
 
     std::uint32_t operator()(std::uint32_t range)
     {
         seed_ = seed_ * 134775813u + 1u;
-        return static_cast<std::uint32_t>((std::uint64_t{seed_} * range) >> 32);
+        return static_cast<std::uint32_t>((std::uint64_t {seed_} * range) >> 32);
     }
     std::uint32_t seed() const noexcept { return seed_; }
 
@@ -53,7 +57,8 @@ inline constexpr std::string_view PauseCaption = "Пауза";
 
 enum class RunState { Stopped, Running };
 
-struct RunControl {
+struct RunControl
+{
     RunState state;
     std::string_view caption;  // the button's new caption
 };
@@ -67,7 +72,8 @@ RunControl StartPause(std::string_view caption);
 RunControl Reset();
 
 // The texts reset puts into the animated view's fields.
-struct StartingTexts {
+struct StartingTexts
+{
     static constexpr std::string_view Time = "0";
     static constexpr std::string_view Population = "100";
     static constexpr std::string_view A = "1";

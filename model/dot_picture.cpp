@@ -15,7 +15,8 @@ constexpr int Pixels = Width * Height;
 // The generator's step s -> s·Multiplier + 1 (mod 2^32) as an affine map.
 // Maps compose and power like matrices, so n steps cost O(log n), and the
 // step has an inverse because the multiplier is odd.
-struct Affine {
+struct Affine
+{
     std::uint32_t mul;
     std::uint32_t add;
 
@@ -30,7 +31,7 @@ constexpr Affine then(Affine first, Affine second)
 
 constexpr Affine power(Affine step, std::uint64_t n)
 {
-    Affine result{1, 0};
+    Affine result {1, 0};
     while (n != 0) {
         if (n & 1)
             result = then(result, step);
@@ -55,19 +56,19 @@ constexpr std::uint32_t inverseOf(std::uint32_t a)
 constexpr std::uint32_t InverseMultiplier = inverseOf(Multiplier);
 static_assert(Multiplier * InverseMultiplier == 1u);
 
-constexpr Affine Forward{Multiplier, 1u};
+constexpr Affine Forward {Multiplier, 1u};
 // s_{k-1} = (s_k - 1) / Multiplier.
-constexpr Affine Backward{InverseMultiplier, 0u - InverseMultiplier};
+constexpr Affine Backward {InverseMultiplier, 0u - InverseMultiplier};
 static_assert(then(Forward, Backward).mul == 1u && then(Forward, Backward).add == 0u);
 
 // Two draws a circle over a full-period 32-bit generator: circle i + 2^31
 // is circle i again, so of any longer run only the last 2^31 circles can
 // show.
-constexpr std::int64_t CirclePeriod = std::int64_t{1} << 31;
+constexpr std::int64_t CirclePeriod = std::int64_t {1} << 31;
 
 std::uint32_t scaled(std::uint32_t seed, std::uint32_t range)
 {
-    return static_cast<std::uint32_t>((std::uint64_t{seed} * range) >> 32);
+    return static_cast<std::uint32_t>((std::uint64_t {seed} * range) >> 32);
 }
 
 // The backward walk goes a block of circles at a time. For circle k of a
@@ -77,7 +78,8 @@ std::uint32_t scaled(std::uint32_t seed, std::uint32_t range)
 // computed without a chain of steps between them.
 constexpr int Block = 128;
 
-struct BlockMaps {
+struct BlockMaps
+{
     std::array<Affine, Block> y;
     std::array<Affine, Block> x;
     Affine next;  // t of the following (earlier) block
@@ -85,8 +87,8 @@ struct BlockMaps {
 
 constexpr BlockMaps makeBlockMaps()
 {
-    BlockMaps maps{};
-    Affine back{1, 0};
+    BlockMaps maps {};
+    Affine back {1, 0};
     for (int k = 0; k < Block; ++k) {
         maps.y[k] = back;
         back = then(back, Backward);
@@ -128,7 +130,8 @@ std::uint32_t paintInOrder(std::uint8_t* pixels, std::uint32_t seed, std::int64_
 constexpr std::uint8_t Untouched = 2;
 constexpr std::uint8_t Decided = 3;
 
-struct WalkState {
+struct WalkState
+{
     std::uint8_t latest[Pixels];  // the latest circles alone, Untouched elsewhere
     std::uint8_t wanted[Pixels];  // by corner: could still decide a pixel
 };
@@ -177,8 +180,8 @@ void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
     // O(log count) steps; painting them leaves rng where all 2·count draws
     // would.
     const std::int64_t latest = count < LatestInOrder ? count : LatestInOrder;
-    const std::uint32_t first =
-        power(Forward, 2 * static_cast<std::uint64_t>(count - latest))(rng.seed());
+    const std::uint32_t first
+        = power(Forward, 2 * static_cast<std::uint64_t>(count - latest))(rng.seed());
     std::memset(state.latest, Untouched, sizeof state.latest);
     rng = DotRandom(paintInOrder(state.latest, first, latest));
 

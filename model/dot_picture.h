@@ -8,7 +8,8 @@
 namespace model {
 
 // One byte per pixel, row by row (Width bytes a row): 0 white, 1 black.
-class DotPicture {
+class DotPicture
+{
 public:
     static constexpr int Width = static_cast<int>(DotRangeX);
     static constexpr int Height = static_cast<int>(DotRangeY);

@@ -287,7 +287,10 @@ long double ScreenPower(long double x, long double y, unsigned& library_flags)
 
 }  // namespace
 
-ModelError::ModelError(ModelErrorKind kind) : std::runtime_error(Message(kind)), kind_(kind) {}
+ModelError::ModelError(ModelErrorKind kind)
+    : std::runtime_error(Message(kind))
+    , kind_(kind)
+{ }
 
 long double ModelPower(long double x, long double y)
 {
@@ -323,7 +326,8 @@ double NextPopulation(double N, double a, long double b, double R)
     const long double m = static_cast<long double>(N) * R;
     double stored = static_cast<double>(m / d);
     // The finiteness test catches non-finite arguments, which raise nothing.
-    if (((X87FlagsAfterStore(stored) | library_flags) & ErrorFlags) || !std::isfinite(stored)) [[unlikely]]
+    if (((X87FlagsAfterStore(stored) | library_flags) & ErrorFlags) || !std::isfinite(stored))
+        [[unlikely]]
         return ExactNextPopulation(N, a, b, R);
     return stored;
 }

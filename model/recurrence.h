@@ -22,7 +22,8 @@ enum class ModelErrorKind { Overflow, InvalidOperation, DivisionByZero };
 //   Overflow          "Floating point overflow"
 //   InvalidOperation  "Invalid floating point operation"
 //   DivisionByZero    "Floating point division by zero"
-class ModelError : public std::runtime_error {
+class ModelError : public std::runtime_error
+{
 public:
     explicit ModelError(ModelErrorKind kind);
     ModelErrorKind kind() const noexcept { return kind_; }

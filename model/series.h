@@ -12,7 +12,8 @@ namespace model {
 // The population of the first point of both series.
 inline constexpr double InitialPopulation = 100.0;
 
-struct Point {
+struct Point
+{
     double x;
     double y;
 };
@@ -22,12 +23,12 @@ struct Point {
 // points emitted. One generation more is evaluated after the n-th point, and
 // its failure is reported too. n <= 0 emits nothing.
 template <class Sink>
-    requires std::invocable<Sink&, Point>
+requires std::invocable<Sink&, Point>
 void ComputeTimeSeries(std::int32_t n, double a, double b, double R, Sink&& sink)
 {
     double N = InitialPopulation;
     for (std::int64_t t = 1; t <= n; ++t) {
-        sink(Point{static_cast<double>(t), N});
+        sink(Point {static_cast<double>(t), N});
         N = NextPopulation(N, a, b, R);
     }
 }
@@ -37,13 +38,13 @@ void ComputeTimeSeries(std::int32_t n, double a, double b, double R, Sink&& sink
 // with exponents 0.1 … (i−1)/10. The exponent i/10 is formed at extended
 // precision and passed so; only the x of the point is rounded to double.
 template <class Sink>
-    requires std::invocable<Sink&, Point>
+requires std::invocable<Sink&, Point>
 void ComputeBSweep(double a, double R, Sink&& sink)
 {
     double N = InitialPopulation;
     for (int i = 1; i <= 10; ++i) {
         const long double e = static_cast<long double>(i) / 10.0L;
-        sink(Point{static_cast<double>(e), N});
+        sink(Point {static_cast<double>(e), N});
         N = NextPopulation(N, a, e, R);
     }
 }

@@ -18,7 +18,8 @@ namespace NumberText {
 // text as read, blanks included, e.g.
 //   'abc' is not a valid floating point value
 //   ' 1 ' is not a valid integer value
-class ConversionError : public std::runtime_error {
+class ConversionError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

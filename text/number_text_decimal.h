@@ -14,7 +14,8 @@ namespace NumberText::detail {
 // than one unit of head's last digit when sticky (nonzero digits beyond head
 // were dropped). An empty head is zero. Example: "-0,0125E3" is
 // {negative, "125", -1, false}.
-struct DecimalDigits {
+struct DecimalDigits
+{
     bool negative = false;
     std::string head;
     std::int64_t exponent10 = 0;
@@ -38,7 +39,8 @@ std::optional<long double> ToExtended(const DecimalDigits& number);
 // exact value: to 18 digits with ties to even, then half up at the 16th.
 // digits has no trailing zeros (empty for zero), and the magnitude is
 // 0.(digits) × 10^exponent. Example: 0.1 -> {"1", 0}; 1e15 -> {"1", 16}.
-struct Rounded15 {
+struct Rounded15
+{
     std::string digits;
     int exponent = 0;
 };

@@ -123,9 +123,8 @@ void TForm1::Button1Click()
     });
 
     // Step 4.
-    model::ComputeBSweep(a, R, [this](model::Point p) {
-        ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
-    });
+    model::ComputeBSweep(
+        a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y, QString(), SeriesColor); });
 }
 
 bool TForm1::isCalculating() const
@@ -168,8 +167,9 @@ void TForm1::takeCalculatedPoints()
     if (progress_ && !progress_->wasCanceled()) {
         const QLocale locale = QLocale::system();
         const qsizetype done = ui->Chart1->count();
-        progress_->setLabelText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
-                                    .arg(locale.toString(qlonglong(done)), locale.toString(calculationLength_)));
+        progress_->setLabelText(
+            QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
+                .arg(locale.toString(qlonglong(done)), locale.toString(calculationLength_)));
         progress_->setValue(int(done));
     }
 }
@@ -238,8 +238,8 @@ void TForm1::stopCalculation()
 void TForm1::Button2Click()
 {
     const QByteArray caption = ui->Button2->text().toUtf8();
-    const model::RunControl next =
-        model::StartPause(std::string_view(caption.constData(), static_cast<std::size_t>(caption.size())));
+    const model::RunControl next = model::StartPause(
+        std::string_view(caption.constData(), static_cast<std::size_t>(caption.size())));
     if (next.state == model::RunState::Running) {
         Timer1->start();
         // A refused timer has no id (isActive() alone does not tell for every

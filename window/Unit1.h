@@ -30,7 +30,8 @@ namespace Ui {
 class TForm1;
 }
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget
+{
     Q_OBJECT
 
 public:

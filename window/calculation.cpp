@@ -38,7 +38,7 @@ void TimeSeriesRun::work(std::int32_t n, double a, double b, double R)
             // Checked before each generation: a cancel ends the series where
             // a failure of this generation would.
             if (cancelled_.load(std::memory_order_relaxed))
-                throw Cancelled{};
+                throw Cancelled {};
             batch.push_back(p);
             if (batch.size() == BatchSize)
                 handOver(batch);
@@ -56,7 +56,8 @@ void TimeSeriesRun::work(std::int32_t n, double a, double b, double R)
         outcome_ = outcome;
         error_ = error;
     }
-    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 void TimeSeriesRun::handOver(std::vector<model::Point>& batch)
@@ -68,12 +69,13 @@ void TimeSeriesRun::handOver(std::vector<model::Point>& batch)
             return batches_.size() < MaxBatchesAhead || cancelled_.load(std::memory_order_relaxed);
         });
         if (cancelled_.load(std::memory_order_relaxed))
-            throw Cancelled{};
+            throw Cancelled {};
         batches_.push_back(std::move(batch));
         announce = !std::exchange(announced_, true);
     }
     if (announce)
-        QMetaObject::invokeMethod(this, [this] { emit pointsReady(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit pointsReady(); }, Qt::QueuedConnection);
     batch = std::vector<model::Point>();
     batch.reserve(BatchSize);
 }

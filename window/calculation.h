@@ -25,7 +25,8 @@
 
 #include "series.h"
 
-class TimeSeriesRun : public QObject {
+class TimeSeriesRun : public QObject
+{
     Q_OBJECT
 
 public:
@@ -53,7 +54,8 @@ signals:
     void finished();
 
 private:
-    struct Cancelled {};
+    struct Cancelled
+    { };
     void work(std::int32_t n, double a, double b, double R);
     void handOver(std::vector<model::Point>& batch);
 
@@ -61,7 +63,7 @@ private:
     std::condition_variable room_;
     std::deque<std::vector<model::Point>> batches_;
     bool announced_ = false;  // a pointsReady() is on its way
-    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> cancelled_ {false};
     Outcome outcome_ = Outcome::Running;
     std::exception_ptr error_;
     std::thread worker_;

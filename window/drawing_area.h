@@ -13,7 +13,8 @@
 
 #include "dot_picture.h"
 
-class DrawingArea : public QWidget {
+class DrawingArea : public QWidget
+{
     Q_OBJECT
 
 public:

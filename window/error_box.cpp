@@ -42,7 +42,8 @@ QString Elided(const QString& text)
 void Report(QWidget* parent, const QString& message)
 {
     // Marks the box as open for as long as the reporter runs, however it ends.
-    struct OpenScope {
+    struct OpenScope
+    {
         OpenScope() { open = true; }
         ~OpenScope() { open = false; }
     } scope;

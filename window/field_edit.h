@@ -5,7 +5,8 @@
 
 #include <QLineEdit>
 
-class FieldEdit : public QLineEdit {
+class FieldEdit : public QLineEdit
+{
     Q_OBJECT
 
 public:

@@ -12,13 +12,19 @@
 
 namespace {
 
-const ChartSeparators kEnglish{QStringLiteral(","), QStringLiteral(".")};
-const ChartSeparators kRussian{QString(QChar(0x00A0)), QStringLiteral(",")};
+const ChartSeparators kEnglish {QStringLiteral(","), QStringLiteral(".")};
+const ChartSeparators kRussian {QString(QChar(0x00A0)), QStringLiteral(",")};
 
-bool SystemIsRussian() { return QLocale::system().language() == QLocale::Russian; }
+bool SystemIsRussian()
+{
+    return QLocale::system().language() == QLocale::Russian;
+}
 
 // A monospace stand-in for the label font: 6 px a character.
-int SixPerChar(const QString& s) { return 6 * int(s.size()); }
+int SixPerChar(const QString& s)
+{
+    return 6 * int(s.size());
+}
 
 // Lets the chart's pending repaint happen.
 void Settle()
@@ -27,7 +33,8 @@ void Settle()
         QCoreApplication::processEvents();
 }
 
-struct ShownChart {
+struct ShownChart
+{
     LineChart chart;
     explicit ShownChart(const QVector<QPointF>& points = {}, QSize size = {297, 185})
     {
@@ -75,7 +82,8 @@ void Drag(LineChart& chart, Qt::MouseButton button, QPoint from, QPoint to)
 
 }  // namespace
 
-class LineChartTest : public QObject {
+class LineChartTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -108,7 +116,8 @@ void LineChartTest::formatsNumbers_data()
 
     // Grouping and the separators given.
     QTest::newRow("groups of three") << 1234567.891 << false << "1,234,567.891";
-    QTest::newRow("russian groups and comma") << 1234567.891 << true << "1" + nb + "234" + nb + "567,891";
+    QTest::newRow("russian groups and comma")
+        << 1234567.891 << true << "1" + nb + "234" + nb + "567,891";
     QTest::newRow("no group below a thousand") << 999.0 << false << "999";
     // Three decimals, rounded from the exact binary value.
     QTest::newRow("trailing zeros dropped") << 0.1 << false << "0.1";
@@ -160,9 +169,11 @@ void LineChartTest::plansTicks_data()
     // step 20: "-40" and "-20" 20 px apart need 24.
     QTest::newRow("-50..50 over 100 px") << -50.0 << 50.0 << 100 << 50.0 << -50.0 << 50.0 << 3;
     // 2e307 and 5e307 crowd "-1.5E308"; 1e308 is 88 px apart.
-    QTest::newRow("the whole double") << -1.7e308 << 1.7e308 << 300 << 1e308 << -1e308 << 1e308 << 3;
+    QTest::newRow("the whole double")
+        << -1.7e308 << 1.7e308 << 300 << 1e308 << -1e308 << 1e308 << 3;
     // Labels all read "0", so the narrowest label bounds the step.
-    QTest::newRow("far below the labels' digits") << 1e-300 << 3e-300 << 200 << 2e-301 << 1e-300 << 3e-300 << 11;
+    QTest::newRow("far below the labels' digits")
+        << 1e-300 << 3e-300 << 200 << 2e-301 << 1e-300 << 3e-300 << 11;
     QTest::newRow("axis shorter than a label") << 0.0 << 1.0 << 5 << 5.0 << 0.0 << 0.0 << 1;
 }
 
@@ -177,7 +188,8 @@ void LineChartTest::plansTicks()
     QFETCH(int, count);
 
     const TickPlan plan = PlanTicks(lower, upper, pixels, SixPerChar, 6, kEnglish);
-    QVERIFY2(std::fabs(double(plan.step) / step - 1) < 1e-12, qPrintable(QString::number(double(plan.step))));
+    QVERIFY2(std::fabs(double(plan.step) / step - 1) < 1e-12,
+             qPrintable(QString::number(double(plan.step))));
     QCOMPARE(int(plan.ticks.size()), count);
     QCOMPARE(plan.labels.size(), qsizetype(count));
     QVERIFY(std::fabs(double(plan.ticks.front()) - first) <= 1e-12 * std::fabs(step));
@@ -226,13 +238,15 @@ void LineChartTest::scalesExactly_data()
     QTest::addColumn<bool>("centredX");  // one x value: it sits in the middle
     QTest::addColumn<bool>("centredY");
 
-    QTest::newRow("series") << QVector<QPointF>{{1, 100}, {2, 154.745}, {3, 50}, {4, 80}} << false << false;
-    QTest::newRow("negative and positive") << QVector<QPointF>{{-2, -3}, {4, 7}} << false << false;
-    QTest::newRow("one point") << QVector<QPointF>{{0.1, 100}} << true << true;
-    QTest::newRow("equal values") << QVector<QPointF>{{1, 5}, {2, 5}, {3, 5}} << false << true;
-    QTest::newRow("equal zeros") << QVector<QPointF>{{1, 0}, {2, 0}} << false << true;
-    QTest::newRow("one huge point") << QVector<QPointF>{{1, 1.7e308}} << true << true;
-    QTest::newRow("tiny values") << QVector<QPointF>{{1, 1e-300}, {2, 3e-300}, {3, 2e-300}} << false << false;
+    QTest::newRow("series") << QVector<QPointF> {{1, 100}, {2, 154.745}, {3, 50}, {4, 80}} << false
+                            << false;
+    QTest::newRow("negative and positive") << QVector<QPointF> {{-2, -3}, {4, 7}} << false << false;
+    QTest::newRow("one point") << QVector<QPointF> {{0.1, 100}} << true << true;
+    QTest::newRow("equal values") << QVector<QPointF> {{1, 5}, {2, 5}, {3, 5}} << false << true;
+    QTest::newRow("equal zeros") << QVector<QPointF> {{1, 0}, {2, 0}} << false << true;
+    QTest::newRow("one huge point") << QVector<QPointF> {{1, 1.7e308}} << true << true;
+    QTest::newRow("tiny values") << QVector<QPointF> {{1, 1e-300}, {2, 3e-300}, {3, 2e-300}}
+                                 << false << false;
 }
 
 void LineChartTest::scalesExactly()
@@ -253,14 +267,16 @@ void LineChartTest::scalesExactly()
         if (centred) {
             QVERIFY(axis.lower < min && axis.upper > max);
             const double middle = axis.lower / 2 + axis.upper / 2;
-            QVERIFY2(std::fabs(middle - min) <= 1e-12 * std::max(1.0, std::fabs(min)), qPrintable(QString::number(middle)));
+            QVERIFY2(std::fabs(middle - min) <= 1e-12 * std::max(1.0, std::fabs(min)),
+                     qPrintable(QString::number(middle)));
         } else {
             QCOMPARE(axis.lower, min);
             QCOMPARE(axis.upper, max);
         }
         QVERIFY(!axis.ticks.isEmpty());
         for (double t : axis.ticks)
-            QVERIFY(t >= axis.lower - 1e-9 * (axis.upper - axis.lower) && t <= axis.upper + 1e-9 * (axis.upper - axis.lower));
+            QVERIFY(t >= axis.lower - 1e-9 * (axis.upper - axis.lower)
+                    && t <= axis.upper + 1e-9 * (axis.upper - axis.lower));
     };
     check(shown.chart.bottomAxis(), minX, maxX, centredX);
     if (QTest::currentTestFailed())
@@ -272,8 +288,8 @@ void LineChartTest::showsZeroWhenEmpty()
 {
     ShownChart empty;
     for (const LineChart::Axis& axis : {empty.chart.bottomAxis(), empty.chart.leftAxis()}) {
-        QCOMPARE(axis.labels, QStringList{QStringLiteral("0")});
-        QCOMPARE(axis.ticks, QVector<double>{0.0});
+        QCOMPARE(axis.labels, QStringList {QStringLiteral("0")});
+        QCOMPARE(axis.ticks, QVector<double> {0.0});
         QCOMPARE(axis.lower + axis.upper, 0.0);  // the 0 in the middle
     }
     QVERIFY(empty.chart.legendRows().isEmpty());
@@ -288,7 +304,7 @@ void LineChartTest::showsZeroWhenEmpty()
     // Clearing gives the empty look back.
     full.chart.clear();
     QCOMPARE(full.chart.count(), qsizetype(0));
-    QCOMPARE(full.chart.leftAxis().labels, QStringList{QStringLiteral("0")});
+    QCOMPARE(full.chart.leftAxis().labels, QStringList {QStringLiteral("0")});
     QCOMPARE(full.chart.plotRect(), empty.chart.plotRect());
 }
 
@@ -302,14 +318,15 @@ void LineChartTest::drawsFirstAndLastPointsOnEdges()
     QCOMPARE(image.pixelColor(plot.right(), plot.top()), QColor(Qt::red));
     // Nothing red outside the plot but the legend's samples.
     const int outside = RedPixels(image, image.rect()) - RedPixels(image, plot)
-                        - RedPixels(image, shown.chart.legendRect());
+        - RedPixels(image, shown.chart.legendRect());
     QCOMPARE(outside, 0);
 
     // The panel: button-face grey with a raised bevel, light above, dark below.
     const QPalette palette = shown.chart.palette();
     QCOMPARE(image.pixel(2, image.height() / 2), palette.color(QPalette::Button).rgb());
     QCOMPARE(image.pixel(0, 0), palette.color(QPalette::Light).rgb());
-    QCOMPARE(image.pixel(image.width() - 1, image.height() - 1), palette.color(QPalette::Dark).rgb());
+    QCOMPARE(image.pixel(image.width() - 1, image.height() - 1),
+             palette.color(QPalette::Dark).rgb());
     // The legend: white inside, a black shadow below and to the right.
     const QRect legend = shown.chart.legendRect();
     QCOMPARE(image.pixelColor(legend.left() + 1, legend.bottom() - 1), QColor(Qt::white));
@@ -341,15 +358,17 @@ void LineChartTest::followsRegionalSeparators()
     const QString nb(QChar(0x00A0));
     ShownChart shown({{1, 1234.5678}, {2, -0.5}, {3, 1e6}, {4, 20000}});
     const QStringList expected = russian
-        ? QStringList{"1" + nb + "234,568", "-0,5", "1" + nb + "000" + nb + "000", "20" + nb + "000"}
-        : QStringList{"1,234.568", "-0.5", "1,000,000", "20,000"};
+        ? QStringList {"1" + nb + "234,568", "-0,5", "1" + nb + "000" + nb + "000",
+                       "20" + nb + "000"}
+        : QStringList {"1,234.568", "-0.5", "1,000,000", "20,000"};
     QCOMPARE(shown.chart.legendRows(), expected);
     // The axis labels of thousands are grouped the same way.
     const LineChart::Axis left = shown.chart.leftAxis();
     int grouped = 0;
     for (qsizetype i = 0; i < left.labels.size(); ++i) {
         if (std::fabs(left.ticks[i]) >= 1000) {
-            QVERIFY2(left.labels[i].contains(russian ? nb : QStringLiteral(",")), qPrintable(left.labels[i]));
+            QVERIFY2(left.labels[i].contains(russian ? nb : QStringLiteral(",")),
+                     qPrintable(left.labels[i]));
             ++grouped;
         }
     }
@@ -393,8 +412,12 @@ void LineChartTest::mouse()
     Settle();
 
     // Value at a pixel on the plot: linear between its edges.
-    auto valueX = [&](int px) { return x.lower + (x.upper - x.lower) * (px - plot.left()) / (plot.right() - plot.left()); };
-    auto valueY = [&](int py) { return y.lower + (y.upper - y.lower) * (plot.bottom() - py) / (plot.bottom() - plot.top()); };
+    auto valueX = [&](int px) {
+        return x.lower + (x.upper - x.lower) * (px - plot.left()) / (plot.right() - plot.left());
+    };
+    auto valueY = [&](int py) {
+        return y.lower + (y.upper - y.lower) * (plot.bottom() - py) / (plot.bottom() - plot.top());
+    };
     const QPoint from = plot.topLeft() + QPoint(plot.width() / 3, plot.height() / 3);
     const QPoint to = from + move;
     Drag(chart, button, from, to);
@@ -468,11 +491,15 @@ void LineChartTest::drawsExtremeValues_data()
     for (int i = 0; i <= 1016; ++i)
         doubling.push_back({double(i + 1), std::ldexp(100.0, i)});
     QTest::newRow("doubling to 7e307") << doubling;
-    QTest::newRow("sum beyond a double") << QVector<QPointF>{{1, big}, {2, big}, {3, big}, {4, big / 2}};
-    QTest::newRow("both ends of a double") << QVector<QPointF>{{1, big}, {2, -big}, {3, big}, {4, -big}};
-    QTest::newRow("huge and tiny mixed") << QVector<QPointF>{{1, 1e-200}, {2, big}, {3, 5}, {4, 4.9e-324}, {5, -3}};
-    QTest::newRow("x across a double") << QVector<QPointF>{{-big, 1}, {0, 2}, {big, 3}};
-    QTest::newRow("all tiny") << QVector<QPointF>{{1e-300, 1e-310}, {2e-300, 3e-310}, {3e-300, 2e-310}};
+    QTest::newRow("sum beyond a double")
+        << QVector<QPointF> {{1, big}, {2, big}, {3, big}, {4, big / 2}};
+    QTest::newRow("both ends of a double")
+        << QVector<QPointF> {{1, big}, {2, -big}, {3, big}, {4, -big}};
+    QTest::newRow("huge and tiny mixed")
+        << QVector<QPointF> {{1, 1e-200}, {2, big}, {3, 5}, {4, 4.9e-324}, {5, -3}};
+    QTest::newRow("x across a double") << QVector<QPointF> {{-big, 1}, {0, 2}, {big, 3}};
+    QTest::newRow("all tiny") << QVector<QPointF> {
+        {1e-300, 1e-310}, {2e-300, 3e-310}, {3e-300, 2e-310}};
 }
 
 void LineChartTest::drawsExtremeValues()

@@ -20,9 +20,18 @@ using Next = std::function<double(double)>;
 
 // Recurrences with different shapes: a chaotic one whose extremes sit
 // anywhere, a slow rise, and one that overflows to a gap.
-double Logistic(double y) { return 3.9 * y * (1 - y); }
-double Rise(double y) { return y + 1 / (1 + y); }
-double Doubling(double y) { return 2 * y; }
+double Logistic(double y)
+{
+    return 3.9 * y * (1 - y);
+}
+double Rise(double y)
+{
+    return y + 1 / (1 + y);
+}
+double Doubling(double y)
+{
+    return 2 * y;
+}
 
 std::vector<double> Trajectory(const Next& next, double y0, qsizetype n)
 {
@@ -42,9 +51,13 @@ void Settle()
         QCoreApplication::processEvents();
 }
 
-bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-struct Chart {
+struct Chart
+{
     LineChart chart;
     Chart(const std::vector<double>& ys, const Next& next, bool trajectory)
     {
@@ -72,7 +85,8 @@ void Drag(LineChart& chart, QPoint from, QPoint to)
 
 }  // namespace
 
-class TrajectoryChartTest : public QObject {
+class TrajectoryChartTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -103,7 +117,9 @@ void TrajectoryChartTest::storeGivesTheKeptPoints()
 {
     QFETCH(int, recurrence);
     QFETCH(qsizetype, n);
-    const Next next = recurrence == 0 ? Next(Logistic) : recurrence == 1 ? Next(Rise) : Next(Doubling);
+    const Next next = recurrence == 0 ? Next(Logistic)
+        : recurrence == 1             ? Next(Rise)
+                                      : Next(Doubling);
     const std::vector<double> ys = Trajectory(next, recurrence == 0 ? 0.3 : 1.0, n);
 
     SeriesStore store;
@@ -115,7 +131,8 @@ void TrajectoryChartTest::storeGivesTheKeptPoints()
     // Every point, recomputed bit for bit, one at a time and in runs.
     for (qsizetype i = 0; i < n; ++i) {
         const SeriesStore::Point p = store.at(i);
-        QVERIFY2(p.x == double(i + 7) && Same(p.y, ys[std::size_t(i)]), qPrintable(QString::number(i)));
+        QVERIFY2(p.x == double(i + 7) && Same(p.y, ys[std::size_t(i)]),
+                 qPrintable(QString::number(i)));
     }
     std::vector<SeriesStore::Point> run;
     store.read(n / 3, n, run);
@@ -137,7 +154,8 @@ void TrajectoryChartTest::storeGivesTheKeptPoints()
             continue;
         }
         const auto [lo, hi] = std::minmax_element(ys.begin() + first, ys.begin() + last);
-        QVERIFY2(e.min == *lo && e.max == *hi, qPrintable(QString("[%1, %2)").arg(first).arg(last)));
+        QVERIFY2(e.min == *lo && e.max == *hi,
+                 qPrintable(QString("[%1, %2)").arg(first).arg(last)));
     }
 
     // Where x values fall.
@@ -200,7 +218,8 @@ void TrajectoryChartTest::chartDrawsAsWithEveryPoint()
     // Zoomed into the same rectangle.
     const QRect plot = kept.chart.plotRect();
     for (Chart* c : {&kept, &trajectory})
-        Drag(c->chart, plot.topLeft() + QPoint(plot.width() / 3, 5), plot.topLeft() + QPoint(plot.width() / 2, plot.height() - 5));
+        Drag(c->chart, plot.topLeft() + QPoint(plot.width() / 3, 5),
+             plot.topLeft() + QPoint(plot.width() / 2, plot.height() - 5));
     QVERIFY(trajectory.chart.hasKeptRange());
     QCOMPARE(trajectory.image(), kept.image());
 }
@@ -217,8 +236,13 @@ void TrajectoryChartTest::columnsShowTheirTrueRange()
     const QRect plot = shown.chart.plotRect();
     const LineChart::Axis x = shown.chart.bottomAxis();
     const LineChart::Axis y = shown.chart.leftAxis();
-    auto column = [&](double v) { return int(std::lround(plot.left() + (v - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left()))); };
-    auto row = [&](double v) { return plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top()); };
+    auto column = [&](double v) {
+        return int(std::lround(
+            plot.left() + (v - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left())));
+    };
+    auto row = [&](double v) {
+        return plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top());
+    };
 
     std::vector<SeriesStore::Extremes> own(std::size_t(plot.right() + 2)), reach(own.size());
     for (int i = 0; i < N; ++i) {
@@ -245,8 +269,12 @@ void TrajectoryChartTest::columnsShowTheirTrueRange()
         }
         const QString where = QString("column %1: red %2..%3").arg(c).arg(top).arg(bottom);
         QVERIFY2(top >= 0, qPrintable(where));
-        QVERIFY2(top <= row(own[std::size_t(c)].max) + 1 && bottom >= row(own[std::size_t(c)].min) - 1, qPrintable(where));
-        QVERIFY2(top >= row(reach[std::size_t(c)].max) - 1 && bottom <= row(reach[std::size_t(c)].min) + 1, qPrintable(where));
+        QVERIFY2(top <= row(own[std::size_t(c)].max) + 1
+                     && bottom >= row(own[std::size_t(c)].min) - 1,
+                 qPrintable(where));
+        QVERIFY2(top >= row(reach[std::size_t(c)].max) - 1
+                     && bottom <= row(reach[std::size_t(c)].min) + 1,
+                 qPrintable(where));
         ++checked;
     }
     QVERIFY(checked > 100);
@@ -262,18 +290,22 @@ void TrajectoryChartTest::zoomShowsTheTruePoints()
     const QRect plot = shown.chart.plotRect();
     // Each zoom keeps about a twelfth.
     for (int k = 0; k < 3; ++k)
-        Drag(shown.chart, plot.topLeft() + QPoint(plot.width() / 2, 1), plot.topLeft() + QPoint(plot.width() / 2 + 18, plot.height()));
+        Drag(shown.chart, plot.topLeft() + QPoint(plot.width() / 2, 1),
+             plot.topLeft() + QPoint(plot.width() / 2 + 18, plot.height()));
     const LineChart::Axis x = shown.chart.bottomAxis();
     const LineChart::Axis y = shown.chart.leftAxis();
-    QVERIFY2(x.upper - x.lower < 100 && x.lower > 1000, qPrintable(QString("%1..%2").arg(x.lower).arg(x.upper)));
+    QVERIFY2(x.upper - x.lower < 100 && x.lower > 1000,
+             qPrintable(QString("%1..%2").arg(x.lower).arg(x.upper)));
     const QImage image = shown.image();
     int checked = 0;
     for (int i = int(std::ceil(x.lower)); i <= int(std::floor(x.upper)); ++i) {
         const double v = ys[std::size_t(i - 1)];
         if (v < y.lower || v > y.upper)
             continue;
-        const int c = int(std::lround(plot.left() + (i - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left())));
-        const int r = int(std::lround(plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top())));
+        const int c = int(std::lround(
+            plot.left() + (i - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left())));
+        const int r = int(std::lround(
+            plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top())));
         bool red = false;
         for (int dr = -1; dr <= 1; ++dr)
             for (int dc = -1; dc <= 1; ++dc)

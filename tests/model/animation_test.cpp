@@ -21,7 +21,8 @@ using model::ModelErrorKind;
 TEST(DynamicStep, AdvancesTimeByOneRoundedToDouble)
 {
     const double two53 = 0x1p53;
-    const struct {
+    const struct
+    {
         const char* what;
         double t, expected;
     } rows[] = {
@@ -54,7 +55,8 @@ TEST(DynamicStep, FirstTickFromTheStartingTexts)
 
 TEST(DynamicStep, AFailingGenerationRaisesItsError)
 {
-    const struct {
+    const struct
+    {
         double a, b;
         ModelErrorKind kind;
     } rows[] = {
@@ -76,15 +78,26 @@ TEST(DynamicStep, AFailingGenerationRaisesItsError)
 
 TEST(DotCount, RoundsToNearestWithTiesToEven)
 {
-    const struct {
+    const struct
+    {
         double N;
         std::int64_t count;
     } rows[] = {
-        {2.5, 2}, {3.5, 4}, {0.5, 0}, {1.5, 2}, {-2.5, -2},  // ties
-        {0.4, 0}, {0.0, 0}, {-0.0, 0}, {-0.6, -1}, {2.4999999999999996, 2}, {154.745, 155},
+        {2.5, 2},
+        {3.5, 4},
+        {0.5, 0},
+        {1.5, 2},
+        {-2.5, -2},  // ties
+        {0.4, 0},
+        {0.0, 0},
+        {-0.0, 0},
+        {-0.6, -1},
+        {2.4999999999999996, 2},
+        {154.745, 155},
         {59049.0, 59049},
         // Range ends: the doubles next to 2^63 are 1024 apart.
-        {0x1p63 - 1024, 9223372036854774784}, {-0x1p63, std::numeric_limits<std::int64_t>::min()},
+        {0x1p63 - 1024, 9223372036854774784},
+        {-0x1p63, std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.N);
@@ -94,9 +107,9 @@ TEST(DotCount, RoundsToNearestWithTiesToEven)
 
 TEST(DotCount, OutsideTheInt64RangeIsInvalid)
 {
-    for (const double N : {0x1p63, -0x1p63 - 2048, 1e19, -1e300, DBL_MAX,
-                           std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double N :
+         {0x1p63, -0x1p63 - 2048, 1e19, -1e300, DBL_MAX, std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(N);
         try {
             model::DotCount(N);
@@ -114,7 +127,8 @@ TEST(DotRandom, FirstPlacesAfterStartUp)
 {
     model::DotRandom rng;
     EXPECT_EQ(rng.seed(), 0u);
-    const struct {
+    const struct
+    {
         std::uint32_t range, place;
     } draws[] = {{329, 0}, {217, 6}, {329, 283}, {217, 43}};
     for (const auto& draw : draws)
@@ -141,7 +155,8 @@ TEST(DotRandom, StaysInRange)
 
 TEST(RunControl, StartPauseDecidesOnTheCaptionAlone)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::string_view caption;
         model::RunState state;

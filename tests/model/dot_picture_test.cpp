@@ -27,7 +27,7 @@ constexpr std::uint32_t inverseByBits()
     std::uint32_t inverse = 1;
     for (int bit = 1; bit < 32; ++bit)
         if (((Multiplier * inverse) >> bit) & 1u)
-            inverse += std::uint32_t{1} << bit;
+            inverse += std::uint32_t {1} << bit;
     return inverse;
 }
 constexpr std::uint32_t InverseMultiplier = inverseByBits();
@@ -83,7 +83,8 @@ std::string firstDifference(const Pixels& got, const Pixels& want)
 }
 
 using Paint = void (DotPicture::*)(DotRandom&, std::int64_t);
-struct Way {
+struct Way
+{
     const char* name;
     Paint paint;
 };
@@ -119,15 +120,16 @@ PixelSet blackPixels(const DotPicture& picture)
 
 PixelSet ring(int x, int y)
 {
-    return {{x, y}, {x + 1, y}, {x + 2, y}, {x, y + 1}, {x + 2, y + 1},
-            {x, y + 2}, {x + 1, y + 2}, {x + 2, y + 2}};
+    return {{x, y},         {x + 1, y}, {x + 2, y},     {x, y + 1},
+            {x + 2, y + 1}, {x, y + 2}, {x + 1, y + 2}, {x + 2, y + 2}};
 }
 
 TEST(DotPictureTest, FirstCirclesOfTheRun)
 {
     PixelSet both = ring(0, 6);
     both.merge(ring(283, 43));
-    const struct {
+    const struct
+    {
         std::int64_t count;
         PixelSet black;
     } rows[] = {
@@ -157,7 +159,8 @@ std::uint32_t seedForCorner(int x, int y)
 
 TEST(DotPictureTest, CirclesAtTheBorderAreCut)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int x, y;
         PixelSet black;
@@ -233,8 +236,8 @@ TEST(DotPictureTest, BackwardsMatchesInOrder)
     const std::int64_t counts[] = {
         1, 2, 1000,
         // where the walk back begins, and its first blocks of circles
-        L - 1, L, L + 1, L + 2, L + 127, L + 128, L + 129, L + 1000,
-        F - 1, F, F + 1,  // where paint changes ways
+        L - 1, L, L + 1, L + 2, L + 127, L + 128, L + 129, L + 1000, F - 1, F,
+        F + 1,      // where paint changes ways
         59049,      // where the starting values settle
         200'000,    // walk ends at the first circle, most pixels decided
         1'000'000,  // walk ends early for most seeds
@@ -271,11 +274,13 @@ TEST(DotPictureTest, ConsecutiveTicksContinueTheSequence)
 // latest two million circles in order, which touch every pixel.
 TEST(DotPictureTest, HugeCounts)
 {
-    constexpr std::int64_t Two31 = std::int64_t{1} << 31;
+    constexpr std::int64_t Two31 = std::int64_t {1} << 31;
     const std::int64_t counts[] = {
-        Two31 - 1, Two31, Two31 + 1,               // around the circles' period
-        (std::int64_t{1} << 32) + 5,
-        std::int64_t{1} << 62,
+        Two31 - 1,
+        Two31,
+        Two31 + 1,  // around the circles' period
+        (std::int64_t {1} << 32) + 5,
+        std::int64_t {1} << 62,
         std::numeric_limits<std::int64_t>::max(),  // the largest count there is
     };
     const std::uint32_t seeds[] = {0u, 1u, 123456789u};
@@ -288,11 +293,12 @@ TEST(DotPictureTest, HugeCounts)
             picture->paint(rng, count);
 
             // 2·count draws, modulo the period: a few draws on or back.
-            const std::uint32_t draws = static_cast<std::uint32_t>(2 * static_cast<std::uint64_t>(count));
+            const std::uint32_t draws
+                = static_cast<std::uint32_t>(2 * static_cast<std::uint64_t>(count));
             if (draws <= 0x80000000u)
                 EXPECT_EQ(rng.seed(), stepOn(seed, draws));
             else
-                EXPECT_EQ(stepOn(rng.seed(), (std::int64_t{1} << 32) - draws), seed);
+                EXPECT_EQ(stepOn(rng.seed(), (std::int64_t {1} << 32) - draws), seed);
 
             Pixels want(W * H, 2);
             paintReference(want, stepBack(rng.seed(), 2 * Latest), Latest);
@@ -329,7 +335,7 @@ TEST(DotPictureLongTest, LongestWalkBack)
 
 TEST(DotPictureLongTest, BeyondThePeriodInOrder)
 {
-    expectSameAsInOrder(7u, (std::int64_t{1} << 31) + 12345);
+    expectSameAsInOrder(7u, (std::int64_t {1} << 31) + 12345);
 }
 
 #endif

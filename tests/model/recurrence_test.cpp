@@ -21,10 +21,15 @@ constexpr ModelErrorKind DivZero = ModelErrorKind::DivisionByZero;
 
 // What a call gave: a value or the kind of error it raised.
 template <class T>
-struct Outcome {
-    Outcome(T v) : value(v) {}
-    Outcome(ModelErrorKind kind) : error(kind) {}
-    T value{};
+struct Outcome
+{
+    Outcome(T v)
+        : value(v)
+    { }
+    Outcome(ModelErrorKind kind)
+        : error(kind)
+    { }
+    T value {};
     std::optional<ModelErrorKind> error;
 };
 
@@ -71,7 +76,8 @@ std::string Describe(const Outcome<T>& o)
 
 TEST(ModelError, EachKindCarriesItsFixedMessage)
 {
-    const struct {
+    const struct
+    {
         ModelErrorKind kind;
         const char* message;
     } rows[] = {
@@ -90,7 +96,8 @@ TEST(ModelError, EachKindCarriesItsFixedMessage)
 // ModelPower's four rules, with exact expected values wherever the rule is
 // exact (the integral path multiplies values whose products fit 64 bits).
 
-struct PowerRow {
+struct PowerRow
+{
     const char* what;
     long double x;
     long double y;
@@ -102,77 +109,76 @@ void PrintTo(const PowerRow& row, std::ostream* os)
     *os << row.what;
 }
 
-class ModelPowerExact : public testing::TestWithParam<PowerRow> {};
+class ModelPowerExact : public testing::TestWithParam<PowerRow>
+{ };
 
 TEST_P(ModelPowerExact, GivesTheRulesResultOrError)
 {
     const PowerRow& row = GetParam();
     const auto got = OutcomeOf([&] { return model::ModelPower(row.x, row.y); });
-    EXPECT_EQ(Describe(got), Describe(row.expected)) << "x = " << Hex(row.x) << ", y = " << Hex(row.y);
+    EXPECT_EQ(Describe(got), Describe(row.expected))
+        << "x = " << Hex(row.x) << ", y = " << Hex(row.y);
 }
 
 const long double Huge = 0x1p9000L;  // its square is beyond the extended range
 
-INSTANTIATE_TEST_SUITE_P(Rules, ModelPowerExact, testing::Values(
-    // Rule 1 comes first: zero exponent gives one even for 0, -0 and a
-    // negative base, where later rules would fail.
-    PowerRow{"0^0", 0.0L, 0.0L, 1.0L},
-    PowerRow{"0^-0", 0.0L, -0.0L, 1.0L},
-    PowerRow{"negative^0", -3.0L, 0.0L, 1.0L},
-    PowerRow{"max^0", LDBL_MAX, 0.0L, 1.0L},
-    // Rule 2 precedes the logarithm, which would divide by zero.
-    PowerRow{"0^0.5", 0.0L, 0.5L, 0.0L},
-    PowerRow{"-0^3", -0.0L, 3.0L, 0.0L},
-    PowerRow{"0^huge", 0.0L, 1e4000L, 0.0L},
-    // Rule 3: sign follows the parity; exactness shows it is squaring and
-    // not e^(y ln x).
-    PowerRow{"(-2)^2", -2.0L, 2.0L, 4.0L},
-    PowerRow{"(-2)^3", -2.0L, 3.0L, -8.0L},
-    PowerRow{"2^-2", 2.0L, -2.0L, 0.25L},
-    PowerRow{"(-2)^-3", -2.0L, -3.0L, -0.125L},
-    PowerRow{"3^40 exact in 64 bits", 3.0L, 40.0L, 12157665459056928801.0L},
-    PowerRow{"0^-1", 0.0L, -1.0L, DivZero},
-    PowerRow{"-0^-2", -0.0L, -2.0L, DivZero},
-    // The limit of the integral path is 2147483647 either way, inclusive.
-    PowerRow{"(-1)^2147483647", -1.0L, 2147483647.0L, -1.0L},
-    PowerRow{"(-1)^-2147483647", -1.0L, -2147483647.0L, -1.0L},
-    PowerRow{"(-1)^2147483648 takes the logarithm", -1.0L, 2147483648.0L, Invalid},
-    PowerRow{"(-1)^-2147483648 takes the logarithm", -1.0L, -2147483648.0L, Invalid},
-    PowerRow{"1^2147483648 through the logarithm", 1.0L, 2147483648.0L, 1.0L},
-    PowerRow{"1.5^2147483647 overflows", 1.5L, 2147483647.0L, Overflow},
-    // Overflow and underflow on the integral path.
-    PowerRow{"square overflows with a negative exponent", Huge, -2.0L, Overflow},
-    PowerRow{"square overflows", Huge, 2.0L, Overflow},
-    PowerRow{"product r*s overflows as the last operation", 0x1p6000L, 3.0L, Overflow},
-    PowerRow{"no square after the last bit", Huge, 1.0L, Huge},
-    PowerRow{"no square after the last bit (n = 3)", 0x1p5000L, 3.0L, 0x1p15000L},
-    PowerRow{"underflow to zero passes", 0x1p-9000L, 2.0L, 0.0L},
-    PowerRow{"underflow to a denormal passes", 0x1p-8200L, 2.0L, 0x1p-16400L},
-    PowerRow{"zero r with a negative exponent", 0x1p-9000L, -2.0L, DivZero},
-    PowerRow{"denormal r: its reciprocal overflows", 0x1p-8200L, -2.0L, Overflow},
-    PowerRow{"denormal r: its reciprocal still fits", 0x1p-8191L, -2.0L, 0x1p16382L},
-    // Rule 4's errors, each at the last operation that could raise it, so a
-    // flag read that ran ahead of its operation would miss it.
-    PowerRow{"log of a negative", -2.0L, 0.1L, Invalid},
-    PowerRow{"log of a negative, even-looking exponent", -2.0L, 0.5L, Invalid},
-    PowerRow{"log of zero", 0.0L, -0.5L, DivZero},
-    PowerRow{"log of minus zero", -0.0L, -0.5L, DivZero},
-    PowerRow{"exp overflows", 2.0L, 20000.5L, Overflow},
-    PowerRow{"exp overflows, integral y beyond the 32-bit range", 2.0L, 1e30L, Overflow},
-    PowerRow{"y ln x overflows though the true result is tiny", 0.25L, LDBL_MAX, Overflow},
-    PowerRow{"exp underflows to zero silently", 0.5L, 20000.5L, 0.0L},
-    PowerRow{"exp underflows silently, large integral y", 0.5L, 1e30L, 0.0L}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ModelPowerExact,
+    testing::Values(
+        // Rule 1 comes first: zero exponent gives one even for 0, -0 and a
+        // negative base, where later rules would fail.
+        PowerRow {"0^0", 0.0L, 0.0L, 1.0L}, PowerRow {"0^-0", 0.0L, -0.0L, 1.0L},
+        PowerRow {"negative^0", -3.0L, 0.0L, 1.0L}, PowerRow {"max^0", LDBL_MAX, 0.0L, 1.0L},
+        // Rule 2 precedes the logarithm, which would divide by zero.
+        PowerRow {"0^0.5", 0.0L, 0.5L, 0.0L}, PowerRow {"-0^3", -0.0L, 3.0L, 0.0L},
+        PowerRow {"0^huge", 0.0L, 1e4000L, 0.0L},
+        // Rule 3: sign follows the parity; exactness shows it is squaring and
+        // not e^(y ln x).
+        PowerRow {"(-2)^2", -2.0L, 2.0L, 4.0L}, PowerRow {"(-2)^3", -2.0L, 3.0L, -8.0L},
+        PowerRow {"2^-2", 2.0L, -2.0L, 0.25L}, PowerRow {"(-2)^-3", -2.0L, -3.0L, -0.125L},
+        PowerRow {"3^40 exact in 64 bits", 3.0L, 40.0L, 12157665459056928801.0L},
+        PowerRow {"0^-1", 0.0L, -1.0L, DivZero}, PowerRow {"-0^-2", -0.0L, -2.0L, DivZero},
+        // The limit of the integral path is 2147483647 either way, inclusive.
+        PowerRow {"(-1)^2147483647", -1.0L, 2147483647.0L, -1.0L},
+        PowerRow {"(-1)^-2147483647", -1.0L, -2147483647.0L, -1.0L},
+        PowerRow {"(-1)^2147483648 takes the logarithm", -1.0L, 2147483648.0L, Invalid},
+        PowerRow {"(-1)^-2147483648 takes the logarithm", -1.0L, -2147483648.0L, Invalid},
+        PowerRow {"1^2147483648 through the logarithm", 1.0L, 2147483648.0L, 1.0L},
+        PowerRow {"1.5^2147483647 overflows", 1.5L, 2147483647.0L, Overflow},
+        // Overflow and underflow on the integral path.
+        PowerRow {"square overflows with a negative exponent", Huge, -2.0L, Overflow},
+        PowerRow {"square overflows", Huge, 2.0L, Overflow},
+        PowerRow {"product r*s overflows as the last operation", 0x1p6000L, 3.0L, Overflow},
+        PowerRow {"no square after the last bit", Huge, 1.0L, Huge},
+        PowerRow {"no square after the last bit (n = 3)", 0x1p5000L, 3.0L, 0x1p15000L},
+        PowerRow {"underflow to zero passes", 0x1p-9000L, 2.0L, 0.0L},
+        PowerRow {"underflow to a denormal passes", 0x1p-8200L, 2.0L, 0x1p-16400L},
+        PowerRow {"zero r with a negative exponent", 0x1p-9000L, -2.0L, DivZero},
+        PowerRow {"denormal r: its reciprocal overflows", 0x1p-8200L, -2.0L, Overflow},
+        PowerRow {"denormal r: its reciprocal still fits", 0x1p-8191L, -2.0L, 0x1p16382L},
+        // Rule 4's errors, each at the last operation that could raise it, so a
+        // flag read that ran ahead of its operation would miss it.
+        PowerRow {"log of a negative", -2.0L, 0.1L, Invalid},
+        PowerRow {"log of a negative, even-looking exponent", -2.0L, 0.5L, Invalid},
+        PowerRow {"log of zero", 0.0L, -0.5L, DivZero},
+        PowerRow {"log of minus zero", -0.0L, -0.5L, DivZero},
+        PowerRow {"exp overflows", 2.0L, 20000.5L, Overflow},
+        PowerRow {"exp overflows, integral y beyond the 32-bit range", 2.0L, 1e30L, Overflow},
+        PowerRow {"y ln x overflows though the true result is tiny", 0.25L, LDBL_MAX, Overflow},
+        PowerRow {"exp underflows to zero silently", 0.5L, 20000.5L, 0.0L},
+        PowerRow {"exp underflows silently, large integral y", 0.5L, 1e30L, 0.0L}));
 
 // Rule 4 against independent values, within a few units in the last place
 // (glibc's logl and expl are not correctly rounded).
 TEST(ModelPower, LogarithmPathAgreesWithIndependentValues)
 {
-    const struct {
+    const struct
+    {
         long double x, y, expected;
     } rows[] = {
         {2.0L, 0.5L, std::sqrt(2.0L)},
         {4.0L, -0.5L, 0.5L},
-        {59049.0L, 0.1L, 3.0L},  // 3^10, the model's fixed point
+        {59049.0L, 0.1L, 3.0L},                                   // 3^10, the model's fixed point
         {100.0L, 0.1L, 1.584893192461113485202101373391507013L},  // 10^0.2
         {1e-3L, 2.5L, 3.16227766016837933199889354443271853e-8L},
         {2.0L, -16440.5L, std::ldexp(0.70710678118654752440084436210484904L, -16440)},  // denormal
@@ -189,18 +195,21 @@ TEST(ModelPower, LogarithmPathAgreesWithIndependentValues)
 // errors of the model's own operations.
 TEST(ModelPower, FlagsLeftSetBeforehandAreNotErrors)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         void (*raise)();
     } sources[] = {
         {"all, both units", [] { std::feraiseexcept(FE_ALL_EXCEPT); }},
-        {"x87 only", [] {
+        {"x87 only",
+         [] {
              volatile long double zero = 0.0L;
              volatile long double big = LDBL_MAX;
              volatile long double r = 1.0L / zero + big * big + zero / zero;
              (void)r;
          }},
-        {"SSE only", [] {
+        {"SSE only",
+         [] {
              volatile double zero = 0.0;
              volatile double big = DBL_MAX;
              volatile double r = 1.0 / zero + big * big + zero / zero;
@@ -228,7 +237,8 @@ TEST(ModelPower, FlagsLeftSetBeforehandAreNotErrors)
 TEST(StoreDouble, RoundsToNearestAndRefusesWhatDoesNotFit)
 {
     const long double midpoint = 0x1p1024L - 0x1p970L;
-    const struct {
+    const struct
+    {
         const char* what;
         long double v;
         Outcome<double> expected;
@@ -247,14 +257,16 @@ TEST(StoreDouble, RoundsToNearestAndRefusesWhatDoesNotFit)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(Describe(OutcomeOf([&] { return model::StoreDouble(row.v); })), Describe(row.expected));
+        EXPECT_EQ(Describe(OutcomeOf([&] { return model::StoreDouble(row.v); })),
+                  Describe(row.expected));
     }
 }
 
 // ---------------------------------------------------------------------------
 // NextPopulation's cases, against values worked out by hand.
 
-struct StepRow {
+struct StepRow
+{
     const char* what;
     double N, a;
     long double b;
@@ -267,37 +279,42 @@ void PrintTo(const StepRow& row, std::ostream* os)
     *os << row.what;
 }
 
-class NextPopulationCases : public testing::TestWithParam<StepRow> {};
+class NextPopulationCases : public testing::TestWithParam<StepRow>
+{ };
 
 TEST_P(NextPopulationCases, GivesTheWorkedOutResult)
 {
     const StepRow& r = GetParam();
-    EXPECT_EQ(Describe(OutcomeOf([&] { return model::NextPopulation(r.N, r.a, r.b, r.R); })), Describe(r.expected));
+    EXPECT_EQ(Describe(OutcomeOf([&] { return model::NextPopulation(r.N, r.a, r.b, r.R); })),
+              Describe(r.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(EdgeCases, NextPopulationCases, testing::Values(
-    StepRow{"a = 0: N' = R N", 3.0, 0.0, 0.5L, 2.0, 6.0},
-    StepRow{"N = 0", 0.0, 1.0, 0.5L, 2.0, 0.0},
-    StepRow{"b = 0: N' = R N / 2", 3.0, 5.0, 0.0L, 2.0, 3.0},
-    StepRow{"b = 0 and a N = 0", 3.0, 0.0, 0.0L, 2.0, 3.0},
-    StepRow{"a N = -2, b = 2: integral path", 2.0, -1.0, 2.0L, 5.0, 2.0},
-    StepRow{"a N = -2, b = 0.1", 2.0, -1.0, 0.1L, 5.0, Invalid},
-    StepRow{"a N = 0, b = -1", 3.0, 0.0, -1.0L, 2.0, DivZero},
-    StepRow{"a N = 0, b = -0.5", 3.0, 0.0, -0.5L, 2.0, DivZero},
-    // d = 0: the division is the last operation before the store.
-    StepRow{"p = -1 with N R != 0", 1.0, -1.0, 1.0L, 1.0, DivZero},
-    StepRow{"p = -1 with N R = 0", 1.0, -1.0, 1.0L, 0.0, Invalid},
-    StepRow{"N' beyond the double range", 1e300, 0.0, 1.0L, 1e300, Overflow},
-    // (a N)^-16 squares a N up to 2^32000 before taking the reciprocal: the
-    // overflow counts although the true power would be tiny and N' = R N.
-    StepRow{"intermediate square overflows, negative b", 0x1p1000, 0x1p1000, -16.0L, 2.0, Overflow},
-    StepRow{"intermediate squares fit, negative b", 0x1p1000, 0x1p1000, -8.0L, 2.0, 0x1p1001},
-    // From the MPFR sweep: m / d must be one correctly rounded division
-    // (m · (1/d) gives the next double up).
-    StepRow{"one rounding of the quotient", 0xa.fa5b8df2c01e8p+1, 0xb.941a29bf66d6p-3, 17.0L,
-            0xe.80e153b2b2e1p+17, 0xb.34dd14aa1c5a8p-63},
-    // N R = 1e600 only fits because the intermediates are extended.
-    StepRow{"N R beyond double, N' back in range", 1e300, 1.0, 1.0L, 1e300, 1e300}));
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, NextPopulationCases,
+    testing::Values(
+        StepRow {"a = 0: N' = R N", 3.0, 0.0, 0.5L, 2.0, 6.0},
+        StepRow {"N = 0", 0.0, 1.0, 0.5L, 2.0, 0.0},
+        StepRow {"b = 0: N' = R N / 2", 3.0, 5.0, 0.0L, 2.0, 3.0},
+        StepRow {"b = 0 and a N = 0", 3.0, 0.0, 0.0L, 2.0, 3.0},
+        StepRow {"a N = -2, b = 2: integral path", 2.0, -1.0, 2.0L, 5.0, 2.0},
+        StepRow {"a N = -2, b = 0.1", 2.0, -1.0, 0.1L, 5.0, Invalid},
+        StepRow {"a N = 0, b = -1", 3.0, 0.0, -1.0L, 2.0, DivZero},
+        StepRow {"a N = 0, b = -0.5", 3.0, 0.0, -0.5L, 2.0, DivZero},
+        // d = 0: the division is the last operation before the store.
+        StepRow {"p = -1 with N R != 0", 1.0, -1.0, 1.0L, 1.0, DivZero},
+        StepRow {"p = -1 with N R = 0", 1.0, -1.0, 1.0L, 0.0, Invalid},
+        StepRow {"N' beyond the double range", 1e300, 0.0, 1.0L, 1e300, Overflow},
+        // (a N)^-16 squares a N up to 2^32000 before taking the reciprocal: the
+        // overflow counts although the true power would be tiny and N' = R N.
+        StepRow {"intermediate square overflows, negative b", 0x1p1000, 0x1p1000, -16.0L, 2.0,
+                 Overflow},
+        StepRow {"intermediate squares fit, negative b", 0x1p1000, 0x1p1000, -8.0L, 2.0, 0x1p1001},
+        // From the MPFR sweep: m / d must be one correctly rounded division
+        // (m · (1/d) gives the next double up).
+        StepRow {"one rounding of the quotient", 0xa.fa5b8df2c01e8p+1, 0xb.941a29bf66d6p-3, 17.0L,
+                 0xe.80e153b2b2e1p+17, 0xb.34dd14aa1c5a8p-63},
+        // N R = 1e600 only fits because the intermediates are extended.
+        StepRow {"N R beyond double, N' back in range", 1e300, 1.0, 1.0L, 1e300, 1e300}));
 
 TEST(NextPopulation, StartingParametersFromOneHundred)
 {
@@ -362,10 +379,15 @@ namespace {
 constexpr mpfr_exp_t ExtendedEmax = 16384;
 constexpr mpfr_exp_t ExtendedEmin = -16444;
 
-class Extended {
+class Extended
+{
 public:
     Extended() { mpfr_init2(v_, 64); }
-    explicit Extended(long double x) : Extended() { mpfr_set_ld(v_, x, MPFR_RNDN); }
+    explicit Extended(long double x)
+        : Extended()
+    {
+        mpfr_set_ld(v_, x, MPFR_RNDN);
+    }
     Extended(const Extended&) = delete;
     Extended& operator=(const Extended&) = delete;
     ~Extended() { mpfr_clear(v_); }
@@ -377,9 +399,12 @@ private:
 };
 
 // Switches MPFR to the extended exponent range for one test.
-class ExtendedRange {
+class ExtendedRange
+{
 public:
-    ExtendedRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax())
+    ExtendedRange()
+        : emin_(mpfr_get_emin())
+        , emax_(mpfr_get_emax())
     {
         mpfr_set_emin(ExtendedEmin);
         mpfr_set_emax(ExtendedEmax);
@@ -396,7 +421,8 @@ private:
 
 // The reference's answer, and whether it went through the logarithm (with
 // e = y ln x, which sets how far the two may differ).
-struct Reference {
+struct Reference
+{
     std::optional<ModelErrorKind> error;
     long double value = 0;
     bool logarithm = false;
@@ -421,7 +447,8 @@ std::optional<ModelErrorKind> Operate(Extended& r, Op op)
 }
 
 // The reference ModelPower, writing into out.
-std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Extended& out, Reference& how)
+std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Extended& out,
+                                             Reference& how)
 {
     Extended X(x), Y(y);
     if (y == 0) {
@@ -438,7 +465,8 @@ std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Exten
         Extended r(1.0L), s(x);
         for (;;) {
             if (k & 1) {
-                if (auto err = Operate(r, [&](mpfr_ptr d) { return mpfr_mul(d, r.get(), s.get(), MPFR_RNDN); }))
+                if (auto err = Operate(
+                        r, [&](mpfr_ptr d) { return mpfr_mul(d, r.get(), s.get(), MPFR_RNDN); }))
                     return err;
             }
             k >>= 1;
@@ -448,7 +476,8 @@ std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Exten
                 return err;
         }
         if (n < 0) {
-            if (auto err = Operate(r, [&](mpfr_ptr d) { return mpfr_ui_div(d, 1, r.get(), MPFR_RNDN); }))
+            if (auto err
+                = Operate(r, [&](mpfr_ptr d) { return mpfr_ui_div(d, 1, r.get(), MPFR_RNDN); }))
                 return err;
         }
         mpfr_set(out.get(), r.get(), MPFR_RNDN);
@@ -480,15 +509,18 @@ Reference ReferenceNextPopulation(double N, double a, long double b, double R)
     Reference ref;
     Extended x, p, d, m, q;
     Extended EN(N), Ea(a), ER(R);
-    if ((ref.error = Operate(x, [&](mpfr_ptr r) { return mpfr_mul(r, Ea.get(), EN.get(), MPFR_RNDN); })))
+    if ((ref.error
+         = Operate(x, [&](mpfr_ptr r) { return mpfr_mul(r, Ea.get(), EN.get(), MPFR_RNDN); })))
         return ref;
     if ((ref.error = ReferencePower(x.ld(), b, p, ref)))
         return ref;
     if ((ref.error = Operate(d, [&](mpfr_ptr r) { return mpfr_add_ui(r, p.get(), 1, MPFR_RNDN); })))
         return ref;
-    if ((ref.error = Operate(m, [&](mpfr_ptr r) { return mpfr_mul(r, EN.get(), ER.get(), MPFR_RNDN); })))
+    if ((ref.error
+         = Operate(m, [&](mpfr_ptr r) { return mpfr_mul(r, EN.get(), ER.get(), MPFR_RNDN); })))
         return ref;
-    if ((ref.error = Operate(q, [&](mpfr_ptr r) { return mpfr_div(r, m.get(), d.get(), MPFR_RNDN); })))
+    if ((ref.error
+         = Operate(q, [&](mpfr_ptr r) { return mpfr_div(r, m.get(), d.get(), MPFR_RNDN); })))
         return ref;
     // The store: one correct rounding of the extended q to double.
     const double stored = mpfr_get_d(q.get(), MPFR_RNDN);
@@ -501,9 +533,12 @@ Reference ReferenceNextPopulation(double N, double a, long double b, double R)
 
 // Random inputs that reach every rule and error: mostly ordinary sizes,
 // some across the whole range, integral exponents near the 32-bit limit.
-class Inputs {
+class Inputs
+{
 public:
-    explicit Inputs(std::uint64_t seed) : rng_(seed) {}
+    explicit Inputs(std::uint64_t seed)
+        : rng_(seed)
+    { }
 
     double Double()
     {
@@ -557,10 +592,19 @@ public:
 private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-    double Sign(double negative = 0.5) { return std::bernoulli_distribution(negative)(rng_) ? -1.0 : 1.0; }
+    double Sign(double negative = 0.5)
+    {
+        return std::bernoulli_distribution(negative)(rng_) ? -1.0 : 1.0;
+    }
     // In [1/2, 1) with every mantissa bit random.
-    double Mantissa53() { return std::ldexp(static_cast<double>((rng_() >> 11) | (1ull << 52)), -53); }
-    long double Mantissa64() { return std::ldexp(static_cast<long double>(rng_() | (1ull << 63)), -64); }
+    double Mantissa53()
+    {
+        return std::ldexp(static_cast<double>((rng_() >> 11) | (1ull << 52)), -53);
+    }
+    long double Mantissa64()
+    {
+        return std::ldexp(static_cast<long double>(rng_() | (1ull << 63)), -64);
+    }
 
     std::mt19937_64 rng_;
 };
@@ -620,13 +664,14 @@ TEST(Reference, NextPopulationMatchesMpfr)
         const auto got = OutcomeOf([&] { return model::NextPopulation(N, a, b, R); });
         // One double ulp, or more where e is so large that the extended
         // error of the logarithm outgrows it.
-        const double ulp = std::nextafter(std::fabs(static_cast<double>(ref.value)), HUGE_VAL) -
-                           std::fabs(static_cast<double>(ref.value));
-        const long double tolerance = std::fmax(static_cast<long double>(ulp), LogPathTolerance(ref.value, ref.e));
+        const double ulp = std::nextafter(std::fabs(static_cast<double>(ref.value)), HUGE_VAL)
+            - std::fabs(static_cast<double>(ref.value));
+        const long double tolerance
+            = std::fmax(static_cast<long double>(ulp), LogPathTolerance(ref.value, ref.e));
         if (!Agrees(ref, got, tolerance)) {
             ++failures;
-            ADD_FAILURE() << "NextPopulation(" << Hex(N) << ", " << Hex(a) << ", " << Hex(b) << ", " << Hex(R)
-                          << ") = " << Describe(got) << ", reference "
+            ADD_FAILURE() << "NextPopulation(" << Hex(N) << ", " << Hex(a) << ", " << Hex(b) << ", "
+                          << Hex(R) << ") = " << Describe(got) << ", reference "
                           << (ref.error ? Name(*ref.error) : Hex(ref.value));
         }
     }
@@ -644,7 +689,8 @@ TEST(Reference, ReferenceReproducesKnownValues)
     EXPECT_EQ(ReferenceModelPower(-2.0L, 0.5L).error, Invalid);
     EXPECT_EQ(ReferenceNextPopulation(1.0, -1.0, 1.0L, 0.0).error, Invalid);
     EXPECT_EQ(ReferenceNextPopulation(1e300, 0.0, 1.0L, 1e300).error, Overflow);
-    EXPECT_NEAR(ReferenceNextPopulation(100.0, 1.0, 0.1L, 4.0).value, 154.7452719387427859L, 3e-14L);
+    EXPECT_NEAR(ReferenceNextPopulation(100.0, 1.0, 0.1L, 4.0).value, 154.7452719387427859L,
+                3e-14L);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ using model::ModelErrorKind;
 using model::Point;
 
 // The points a series emitted, and the error that ended it, if any.
-struct Emitted {
+struct Emitted
+{
     std::vector<Point> points;
     std::optional<ModelErrorKind> error;
 };
@@ -47,7 +48,8 @@ Emitted BSweep(double a, double R)
 
 TEST(ComputeTimeSeries, EmitsExactlyNPointsFromOneHundred)
 {
-    const struct {
+    const struct
+    {
         std::int32_t n;
         double a, b, R;
         std::size_t count;
@@ -63,7 +65,8 @@ TEST(ComputeTimeSeries, EmitsExactlyNPointsFromOneHundred)
         {37, 0.5, 2.0, 3.0, 37},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << "n = " << row.n << ", a = " << row.a << ", b = " << row.b);
+        SCOPED_TRACE(testing::Message()
+                     << "n = " << row.n << ", a = " << row.a << ", b = " << row.b);
         const Emitted got = TimeSeries(row.n, row.a, row.b, row.R);
         EXPECT_FALSE(got.error);
         ASSERT_EQ(got.points.size(), row.count);
@@ -93,7 +96,8 @@ TEST(ComputeTimeSeries, StartingParametersRiseTowardsTheFixedPoint)
 
 TEST(ComputeTimeSeries, AnErrorLeavesTheEarlierPoints)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::int32_t n;
         double a, b, R;
@@ -186,7 +190,8 @@ TEST(ComputeBSweep, StartingParameters)
 
 TEST(ComputeBSweep, AnErrorLeavesTheEarlierPoints)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         double a, R;
         ModelErrorKind kind;

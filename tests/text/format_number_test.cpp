@@ -18,13 +18,15 @@ using NumberTextTest::U8;
 
 namespace {
 
-struct FormatRow {
+struct FormatRow
+{
     double value;
     const char* text;  // with ',' as the separator
     const char* guards;
 };
 
-void CheckRows(const FormatRow* begin, const FormatRow* end) {
+void CheckRows(const FormatRow* begin, const FormatRow* end)
+{
     for (const FormatRow* row = begin; row != end; ++row) {
         SCOPED_TRACE(row->guards);
         EXPECT_EQ(U8(FormatNumber(row->value, u',')), row->text) << std::hexfloat << row->value;
@@ -32,7 +34,8 @@ void CheckRows(const FormatRow* begin, const FormatRow* end) {
 }
 
 // The texts the window must show, as published.
-TEST(FormatNumber, PublishedTable) {
+TEST(FormatNumber, PublishedTable)
+{
     const double third = 1.0 / 3.0, twoThirds = 2.0 / 3.0, pointThree = 0.1 + 0.2;
     const FormatRow rows[] = {
         {1, "1", "integer"},
@@ -58,7 +61,8 @@ TEST(FormatNumber, PublishedTable) {
 
 // Rounding goes to 18 digits (ties to even) and then half up at the 16th;
 // a correctly rounded 15-digit conversion differs on the first rows.
-TEST(FormatNumber, TwoStepRounding) {
+TEST(FormatNumber, TwoStepRounding)
+{
     const FormatRow rows[] = {
         // Exact digits 16..19 are 4997...: 18 digits make ...500, which rounds
         // up; one rounding to 15 digits (or to 19 first) would go down.
@@ -80,7 +84,8 @@ TEST(FormatNumber, TwoStepRounding) {
 }
 
 // Fixed notation exactly when 0.0001 <= |value rounded to 15 digits| < 10^15.
-TEST(FormatNumber, FixedAndExponentForms) {
+TEST(FormatNumber, FixedAndExponentForms)
+{
     const FormatRow rows[] = {
         {std::nextafter(0.0001, 0.0), "0,0001", "rounds up to 0.0001, so fixed"},
         {9.99999999999999e-5, "9,99999999999999E-5", "stays below 0.0001"},
@@ -94,21 +99,24 @@ TEST(FormatNumber, FixedAndExponentForms) {
         {1e21, "1E21", "no sign on a positive exponent"},
         {-1e-300, "-1E-300", "both signs"},
         {std::numeric_limits<double>::max(), "1,79769313486232E308", "largest double"},
-        {std::numeric_limits<double>::min(), "2,2250738585072E-308", "smallest normal, trailing zero dropped"},
+        {std::numeric_limits<double>::min(), "2,2250738585072E-308",
+         "smallest normal, trailing zero dropped"},
         {std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324", "smallest denormal"},
     };
     CheckRows(std::begin(rows), std::end(rows));
 }
 
 // The digits and exponent of a text as written: magnitude = 0.digits × 10^E.
-struct Decoded {
+struct Decoded
+{
     bool negative = false;
     std::string digits;
     int exponent = 0;
     bool exponentForm = false;
 };
 
-Decoded Decode(const std::string& text) {
+Decoded Decode(const std::string& text)
+{
     Decoded d;
     std::string mantissa = text;
     if (!mantissa.empty() && mantissa[0] == '-') {
@@ -130,15 +138,18 @@ Decoded Decode(const std::string& text) {
         d.digits.erase(0, 1);
         --d.exponent;
     }
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
     return d;
 }
 
 // An independent reference: libstdc++'s exact to_chars gives 18 digits with
 // ties to even; then half up at the 16th digit, by hand.
-Decoded Reference(double value) {
+Decoded Reference(double value)
+{
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    const auto res
+        = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
     const std::string s(buf, res.ptr);  // d.ddddddddddddddddde±x
     Decoded d;
     d.negative = std::signbit(value);
@@ -148,7 +159,8 @@ Decoded Reference(double value) {
     digits.resize(15);
     if (up) {
         int i = 14;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
         if (i < 0) {
             digits[0] = '1';
             ++exponent;
@@ -156,13 +168,15 @@ Decoded Reference(double value) {
             ++digits[i];
         }
     }
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
     d.digits = digits;
     d.exponent = exponent;
     return d;
 }
 
-void CheckAgainstReference(double value) {
+void CheckAgainstReference(double value)
+{
     const std::string text = U8(FormatNumber(value, u'.'));
     const Decoded got = Decode(text);
     const Decoded want = Reference(value);
@@ -174,7 +188,8 @@ void CheckAgainstReference(double value) {
 
 // Doubles of every magnitude, and doubles crowded around 15-digit halves where
 // the two-step rule decides. The long run is behind NUMBER_TEXT_SWEEP=<count>.
-TEST(FormatNumber, AgreesWithExactReference) {
+TEST(FormatNumber, AgreesWithExactReference)
+{
     const char* env = std::getenv("NUMBER_TEXT_SWEEP");
     const long count = env ? std::atol(env) : 20000;
     std::mt19937_64 random(20240607);
@@ -190,18 +205,21 @@ TEST(FormatNumber, AgreesWithExactReference) {
     std::uniform_int_distribution<std::int64_t> fifteen(100000000000000, 999999999999999);
     std::uniform_int_distribution<int> scale(-320, 290);
     for (long i = 0; i < count; ++i) {
-        const std::string half = std::to_string(fifteen(random)) + "5e" + std::to_string(scale(random));
+        const std::string half
+            = std::to_string(fifteen(random)) + "5e" + std::to_string(scale(random));
         double value = 0;
         std::from_chars(half.data(), half.data() + half.size(), value);
         for (double v : {std::nextafter(value, 0.0), value, std::nextafter(value, 1e308)}) {
-            if (v == 0 || !std::isfinite(v)) continue;
+            if (v == 0 || !std::isfinite(v))
+                continue;
             CheckAgainstReference(v);
         }
     }
 }
 
 // Never reached from the window; must still give a defined text.
-TEST(FormatNumber, NonFiniteValues) {
+TEST(FormatNumber, NonFiniteValues)
+{
     EXPECT_EQ(U8(FormatNumber(std::numeric_limits<double>::infinity(), u',')), "INF");
     EXPECT_EQ(U8(FormatNumber(-std::numeric_limits<double>::infinity(), u',')), "-INF");
     EXPECT_EQ(U8(FormatNumber(std::numeric_limits<double>::quiet_NaN(), u',')), "NAN");

@@ -13,8 +13,10 @@ using NumberTextTest::Q;
 
 namespace {
 
-TEST(ParseInteger, ReadsDecimalAndHexadecimal) {
-    const struct {
+TEST(ParseInteger, ReadsDecimalAndHexadecimal)
+{
+    const struct
+    {
         const char* text;
         std::int32_t value;
         const char* guards;
@@ -50,15 +52,23 @@ TEST(ParseInteger, ReadsDecimalAndHexadecimal) {
 }
 
 // Each fails with the integer message naming the whole text.
-TEST(ParseInteger, RejectsMalformedText) {
+TEST(ParseInteger, RejectsMalformedText)
+{
     const char* rows[] = {
-        "", " ", "-", "+", "- 1", "--1", "+-1",         // no digits
-        "7 ", "7\t", "\t7", "1.0", "1,0", "1e3", "1 000", // nothing may follow
-        "2147483648", "-2147483649", "99999999999999999999", // beyond 32 bits
-        "$", "x", "0x", "$ 1", "$-1", "0x-1", "$G", "0x1G", // bad hexadecimal
-        "$100000000", "-$123456789",                     // nine significant digits
-        "00x10", "0$10", "$$1", "$0x1",                  // prefixes in the wrong place
-        "\uFF11", "\u0661",                              // other scripts' digits
+        "",           " ",           "-",
+        "+",          "- 1",         "--1",
+        "+-1",  // no digits
+        "7 ",         "7\t",         "\t7",
+        "1.0",        "1,0",         "1e3",
+        "1 000",                                              // nothing may follow
+        "2147483648", "-2147483649", "99999999999999999999",  // beyond 32 bits
+        "$",          "x",           "0x",
+        "$ 1",        "$-1",         "0x-1",
+        "$G",         "0x1G",         // bad hexadecimal
+        "$100000000", "-$123456789",  // nine significant digits
+        "00x10",      "0$10",        "$$1",
+        "$0x1",                  // prefixes in the wrong place
+        "\uFF11",     "\u0661",  // other scripts' digits
     };
     for (const char* text : rows) {
         SCOPED_TRACE(text);

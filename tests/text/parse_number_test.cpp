@@ -22,7 +22,8 @@ namespace {
 
 // Exact decimal digits of m × 2^e (m small), as MPFR writes them: the
 // digits and the exponent with value = 0.digits × 10^exponent.
-std::string ExactDecimalText(long m, long e, mpfr_exp_t& exponent) {
+std::string ExactDecimalText(long m, long e, mpfr_exp_t& exponent)
+{
     mpfr_t x;
     mpfr_init2(x, 64);
     mpfr_set_si(x, m, MPFR_RNDN);
@@ -35,19 +36,22 @@ std::string ExactDecimalText(long m, long e, mpfr_exp_t& exponent) {
     return digits;
 }
 
-void ExpectSame(long double got, long double want) {
+void ExpectSame(long double got, long double want)
+{
     EXPECT_EQ(got, want) << std::hexfloat << got << " vs " << want;
     EXPECT_EQ(std::signbit(got), std::signbit(want));
 }
 
-struct ReadRow {
+struct ReadRow
+{
     const char* text;  // with ',' as the separator
     long double value;
     const char* guards;
 };
 
 // The compiler's own reading of the literals is the reference here.
-TEST(ParseNumber, ReadsTheGrammar) {
+TEST(ParseNumber, ReadsTheGrammar)
+{
     const ReadRow rows[] = {
         {" 12,5 ", 12.5L, "spaces before and after"},
         {"2,5e+3", 2500.0L, "lower-case exponent with sign"},
@@ -90,25 +94,29 @@ TEST(ParseNumber, ReadsTheGrammar) {
 }
 
 // Each fails with the floating-point message naming the whole text.
-TEST(ParseNumber, RejectsMalformedText) {
-    const char* rows[] = {
-        "", " ", "   ", "-", "+", "E5", "e", "-E1",     // no digit and no separator
-        ",,", "1,2,3", "1,5,",                         // a second separator
-        "0.1", "1.000", "1 000", "1\u00A0000",         // point and thousands separators
-        "--1", "+-1", "- 1", "1 E5", "1E 5", "1E+-5",  // signs and spaces inside
-        "1E5,", "1E2E3", "1e1,5",                      // after the exponent
-        "\t1", "1\t", "1\n",                           // only the space is a blank
-        "INF", "inf", "NAN", "-Infinity", "0x10", "1f", "1L",
-        "1E5000", "1E-5000", "1E50000", "1E0005000",   // a digit met at 500 or more
-        "\u0661", "\uFF11",                            // other scripts' digits
-    };
+TEST(ParseNumber, RejectsMalformedText)
+{
+    const char* rows[]
+        = {
+            "",       " ",       "   ",     "-",          "+",    "E5",    "e",
+            "-E1",                                         // no digit and no separator
+            ",,",     "1,2,3",   "1,5,",                   // a second separator
+            "0.1",    "1.000",   "1 000",   "1\u00A0000",  // point and thousands separators
+            "--1",    "+-1",     "- 1",     "1 E5",       "1E 5", "1E+-5",  // signs and spaces inside
+            "1E5,",   "1E2E3",   "1e1,5",                                   // after the exponent
+            "\t1",    "1\t",     "1\n",  // only the space is a blank
+            "INF",    "inf",     "NAN",     "-Infinity",  "0x10", "1f",    "1L",
+            "1E5000", "1E-5000", "1E50000", "1E0005000",  // a digit met at 500 or more
+            "\u0661", "\uFF11",                           // other scripts' digits
+        };
     for (const char* text : rows) {
         SCOPED_TRACE(text);
         ExpectConversionError([&] { ParseNumber(Q(text), u','); }, FloatMessage(text));
     }
 }
 
-TEST(ParseNumber, RejectsValuesBeyondTheExtendedRange) {
+TEST(ParseNumber, RejectsValuesBeyondTheExtendedRange)
+{
     const char* rows[] = {"1E4933", "-1E4933", "1,2E4932", "1E4999", "99999999999999999999E4913"};
     for (const char* text : rows) {
         SCOPED_TRACE(text);
@@ -141,19 +149,24 @@ TEST(ParseNumber, RejectsValuesBeyondTheExtendedRange) {
 
 // The value is the nearest extended value: always where the digit-by-digit
 // rule is exact (19 digits, 10^±27), and beyond it too.
-TEST(ParseNumber, AgreesWithCorrectRounding) {
+TEST(ParseNumber, AgreesWithCorrectRounding)
+{
     std::mt19937_64 random(7);
-    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto pick
+        = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int i = 0; i < 6000; ++i) {
         const bool exactRegion = i % 2 == 0;
         const int count = exactRegion ? pick(1, 19) : pick(1, 45);
         std::string digits;
-        for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + pick(k == 0 ? 1 : 0, 9));
+        for (int k = 0; k < count; ++k)
+            digits += static_cast<char>('0' + pick(k == 0 ? 1 : 0, 9));
         const int point = pick(0, count);
         const int fraction = count - point;
         const int exponent = exactRegion ? pick(-27, 27) + fraction : pick(-4999, 4999);
-        const std::string ours = digits.substr(0, point) + "," + digits.substr(point) + "E" + std::to_string(exponent);
-        const std::string reference = digits.substr(0, point) + "." + digits.substr(point) + "e" + std::to_string(exponent);
+        const std::string ours
+            = digits.substr(0, point) + "," + digits.substr(point) + "E" + std::to_string(exponent);
+        const std::string reference
+            = digits.substr(0, point) + "." + digits.substr(point) + "e" + std::to_string(exponent);
         SCOPED_TRACE(ours);
         const long double want = MpfrExtended(reference);
         if (std::isinf(want)) {
@@ -166,23 +179,27 @@ TEST(ParseNumber, AgreesWithCorrectRounding) {
 
 // Pasted texts of a million digits: read in one pass, and the far digits
 // still decide a rounding that hangs on them.
-TEST(ParseNumber, VeryLongTexts) {
+TEST(ParseNumber, VeryLongTexts)
+{
     const std::string million(1'000'000, '0');
     // 1 + 2^-64 is halfway between 1 and the next extended value.
     const std::string half = "1,0000000000000000000542101086242752217003726400434970855712890625";
     const long double next = 1.0L + 0x1p-63L;
-    struct Row {
+    struct Row
+    {
         std::string text;
         long double value;
         const char* guards;
     } rows[] = {
         {half, 1.0L, "exact half goes to even"},
         {half + million + "1", next, "a 1 a million digits later breaks the tie upwards"},
-        {"1,00000000000000000005421010862427522170037264004349708557128906249" + std::string(1'000'000, '9'),
+        {"1,00000000000000000005421010862427522170037264004349708557128906249"
+             + std::string(1'000'000, '9'),
          1.0L, "just below the half"},
         {million + "1", 1.0L, "a million leading zeros"},
         {"0," + million + "1", 0.0L, "far below the range becomes zero"},
-        {"0," + std::string(1'000'000, '3'), MpfrExtended("0." + std::string(1'000'000, '3')), "a million 3s"},
+        {"0," + std::string(1'000'000, '3'), MpfrExtended("0." + std::string(1'000'000, '3')),
+         "a million 3s"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.guards);
@@ -194,7 +211,8 @@ TEST(ParseNumber, VeryLongTexts) {
 
 // The hardest halves of the format lie among the smallest denormals, whose
 // midpoints have about 11 500 significant digits: every one of them counts.
-TEST(ParseNumber, DenormalHalfwayPoints) {
+TEST(ParseNumber, DenormalHalfwayPoints)
+{
     mpfr_exp_t exponent = 0;
     // 2.5 units of the smallest denormal 2^-16445.
     const std::string digits = ExactDecimalText(5, -16446, exponent);
@@ -204,7 +222,8 @@ TEST(ParseNumber, DenormalHalfwayPoints) {
 
     std::string below = digits;
     --below.back();  // the last digit of an exact half of this kind is 5
-    const struct {
+    const struct
+    {
         std::string text;
         long double value;
         const char* guards;
@@ -222,7 +241,8 @@ TEST(ParseNumber, DenormalHalfwayPoints) {
 
 // Storing the reading as a double is the caller's step; the overflow there
 // is the model's error, and a value too small becomes zero with its sign.
-TEST(ParseNumber, StoredAsDouble) {
+TEST(ParseNumber, StoredAsDouble)
+{
     try {
         model::StoreDouble(ParseNumber(Q("1E400"), u','));
         ADD_FAILURE() << "1E400 stored without error";
@@ -230,7 +250,8 @@ TEST(ParseNumber, StoredAsDouble) {
         EXPECT_EQ(e.kind(), model::ModelErrorKind::Overflow);
         EXPECT_STREQ(e.what(), "Floating point overflow");
     }
-    const struct {
+    const struct
+    {
         const char* text;
         double value;
     } rows[] = {

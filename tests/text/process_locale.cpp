@@ -15,9 +15,11 @@
 
 namespace {
 
-class ProcessLocale : public ::testing::Environment {
+class ProcessLocale : public ::testing::Environment
+{
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         // The build compiles the German locale into the build tree.
         setenv("LOCPATH", NUMBER_TEXT_TEST_LOCALES, /*overwrite=*/0);
         std::setlocale(LC_ALL, "");
@@ -25,14 +27,17 @@ public:
     }
 };
 
-[[maybe_unused]] const auto* const kProcessLocale = ::testing::AddGlobalTestEnvironment(new ProcessLocale);
+[[maybe_unused]] const auto* const kProcessLocale
+    = ::testing::AddGlobalTestEnvironment(new ProcessLocale);
 
 // Proves the German run really changes what locale-dependent code would see;
 // without that, running the tables again would prove nothing.
-TEST(ProcessLocale, GermanRunChangesTheLocale) {
+TEST(ProcessLocale, GermanRunChangesTheLocale)
+{
     const char* requested = std::getenv("LC_ALL");
     if (requested == nullptr || std::string(requested) != "de_DE.UTF-8")
-        GTEST_SKIP() << "not the German run (LC_ALL is " << (requested ? requested : "unset") << ")";
+        GTEST_SKIP() << "not the German run (LC_ALL is " << (requested ? requested : "unset")
+                     << ")";
 
     EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
     EXPECT_EQ(QLocale::system().decimalPoint(), QStringLiteral(","));

@@ -17,8 +17,10 @@ using NumberTextTest::U8;
 
 namespace {
 
-TEST(DecimalSeparator, IsTheLocalesDecimalPoint) {
-    const struct {
+TEST(DecimalSeparator, IsTheLocalesDecimalPoint)
+{
+    const struct
+    {
         QLocale locale;
         QChar separator;
     } rows[] = {
@@ -36,22 +38,22 @@ TEST(DecimalSeparator, IsTheLocalesDecimalPoint) {
 
 // The separator given is the only one written and the only one read: the
 // same numbers under a point, a comma and a non-ASCII separator.
-TEST(Separator, WrittenAndReadAsGiven) {
+TEST(Separator, WrittenAndReadAsGiven)
+{
     const std::string arabic = "\u066B";
-    const struct {
+    const struct
+    {
         QChar separator;
         std::string sep;    // the same, as UTF-8
         std::string other;  // a separator that must fail
     } separators[] = {{u'.', ".", ","}, {u',', ",", "."}, {QChar(0x066B), arabic, "."}};
-    const struct {
+    const struct
+    {
         double value;
         const char* text;  // '#' stands for the separator
     } rows[] = {
-        {-2.5, "-2#5"},
-        {0.0001, "0#0001"},
-        {1.5e-7, "1#5E-7"},
-        {1.5e15, "1#5E15"},
-        {12345.678, "12345#678"},
+        {-2.5, "-2#5"},     {0.0001, "0#0001"},       {1.5e-7, "1#5E-7"},
+        {1.5e15, "1#5E15"}, {12345.678, "12345#678"},
     };
     for (const auto& s : separators) {
         for (const auto& row : rows) {
@@ -69,7 +71,8 @@ TEST(Separator, WrittenAndReadAsGiven) {
 
 // The window's starting texts write b with a comma: a number only where the
 // comma is the separator.
-TEST(Separator, StartingTextNeedsTheComma) {
+TEST(Separator, StartingTextNeedsTheComma)
+{
     EXPECT_EQ(ParseNumber(u"0,1", u','), 0.1L);
     ExpectConversionError([] { ParseNumber(u"0,1", u'.'); }, FloatMessage("0,1"));
 }

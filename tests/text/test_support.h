@@ -12,12 +12,19 @@
 
 namespace NumberTextTest {
 
-inline QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
-inline std::string U8(const QString& s) { return s.toStdString(); }
+inline std::string U8(const QString& s)
+{
+    return s.toStdString();
+}
 
 // Expects call() to throw ConversionError with exactly this message.
-inline void ExpectConversionError(const std::function<void()>& call, const std::string& message) {
+inline void ExpectConversionError(const std::function<void()>& call, const std::string& message)
+{
     try {
         call();
         ADD_FAILURE() << "no error; expected: " << message;
@@ -26,11 +33,13 @@ inline void ExpectConversionError(const std::function<void()>& call, const std::
     }
 }
 
-inline std::string FloatMessage(const std::string& text) {
+inline std::string FloatMessage(const std::string& text)
+{
     return "'" + text + "' is not a valid floating point value";
 }
 
-inline std::string IntegerMessage(const std::string& text) {
+inline std::string IntegerMessage(const std::string& text)
+{
     return "'" + text + "' is not a valid integer value";
 }
 

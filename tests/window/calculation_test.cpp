@@ -27,7 +27,8 @@ constexpr int Wait = 120000;  // ms; a loaded machine may be slow, not wrong
 
 }  // namespace
 
-class CalculationTest : public FormTest {
+class CalculationTest : public FormTest
+{
     Q_OBJECT
 
 private slots:
@@ -66,11 +67,11 @@ void CalculationTest::endsLikeAShortOne_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("message");
     // b = 1 takes the quick integral path of the power.
-    QTest::newRow("completes") << QStringList{"3000000", "1", "1", "4"} << QString();
+    QTest::newRow("completes") << QStringList {"3000000", "1", "1", "4"} << QString();
     // a = 0: each generation multiplies by R = 1.00005; about 14 million
     // generations reach the top of a double.
-    QTest::newRow("fails at a late generation") << QStringList{"2147483647", "0,1", "0", "1,00005"}
-                                                << "Floating point overflow.";
+    QTest::newRow("fails at a late generation")
+        << QStringList {"2147483647", "0,1", "0", "1,00005"} << "Floating point overflow.";
 }
 
 void CalculationTest::endsLikeAShortOne()
@@ -82,7 +83,7 @@ void CalculationTest::endsLikeAShortOne()
     calculate(texts);
     QVERIFY(form->isCalculating());
     QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
-    QCOMPARE(reports, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(reports, message.isEmpty() ? QStringList() : QStringList {message});
 
     // The points a click would have appended: each generation in turn, up
     // to n or to the one that fails.
@@ -103,8 +104,7 @@ void CalculationTest::endsLikeAShortOne()
                 QCOMPARE(time->yValue(t - 1), N);
             N = model::NextPopulation(N, a, b, R);
         }
-    } catch (const model::ModelError&) {
-    }
+    } catch (const model::ModelError&) { }
     QCOMPARE(time->count(), qsizetype(points));
     QCOMPARE(time->xValue(points - 1), double(points));
     QCOMPARE(time->yValue(points - 1), last);
@@ -127,13 +127,15 @@ void CalculationTest::showsProgressAndCancels()
     QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
 
     // Ticks go on meanwhile.
-    QVERIFY(QMetaObject::invokeMethod(form->findChild<QTimer*>(QStringLiteral("Timer1")), "timeout"));
+    QVERIFY(
+        QMetaObject::invokeMethod(form->findChild<QTimer*>(QStringLiteral("Timer1")), "timeout"));
     QCOMPARE(edit("Edit3")->text(), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > 0, Wait);
 
     // Cancelled: the points so far stay, no b chart, no box; the dialog
     // stays hidden while the last points come in.
-    struct ShowCounter : QObject {
+    struct ShowCounter : QObject
+    {
         int shown = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {

@@ -27,9 +27,12 @@ namespace {
 using Points = std::vector<model::Point>;
 
 // Every text a painter draws on it, and nothing else.
-class TextRecorder : public QPaintDevice {
+class TextRecorder : public QPaintDevice
+{
 public:
-    explicit TextRecorder(QSize size) : size_(size) {}
+    explicit TextRecorder(QSize size)
+        : size_(size)
+    { }
     QPaintEngine* paintEngine() const override { return &engine_; }
     const QStringList& texts() const { return engine_.texts; }
 
@@ -37,26 +40,40 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return size_.width();
-        case PdmHeight: return size_.height();
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-        default: return QPaintDevice::metric(m);
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
         }
     }
 
 private:
-    struct Engine : QPaintEngine {
-        Engine() : QPaintEngine(AllFeatures) {}
+    struct Engine : QPaintEngine
+    {
+        Engine()
+            : QPaintEngine(AllFeatures)
+        { }
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
         void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
         Type type() const override { return User; }
         QStringList texts;
@@ -81,7 +98,7 @@ QStringList PaintedTexts(LineChart& chart)
 bool Unreadable(const QString& text)
 {
     return text.contains(QLatin1String("nan"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("inf"), Qt::CaseInsensitive);
+        || text.contains(QLatin1String("inf"), Qt::CaseInsensitive);
 }
 
 int RedPixels(const QImage& image)
@@ -99,8 +116,7 @@ Points TimeSeries(int n, double a, double b, double R)
     Points points;
     try {
         model::ComputeTimeSeries(n, a, b, R, [&](model::Point p) { points.push_back(p); });
-    } catch (const model::ModelError&) {
-    }
+    } catch (const model::ModelError&) { }
     return points;
 }
 
@@ -109,12 +125,14 @@ Points BSweep(double a, double R)
     Points points;
     try {
         model::ComputeBSweep(a, R, [&](model::Point p) { points.push_back(p); });
-    } catch (const model::ModelError&) {
-    }
+    } catch (const model::ModelError&) { }
     return points;
 }
 
-Points Pairs(std::initializer_list<model::Point> points) { return Points(points); }
+Points Pairs(std::initializer_list<model::Point> points)
+{
+    return Points(points);
+}
 
 constexpr double Max = std::numeric_limits<double>::max();
 constexpr double Denormal = std::numeric_limits<double>::denorm_min();
@@ -135,7 +153,8 @@ void CheckAxis(const LineChart::Axis& axis, const char* which)
 
 Q_DECLARE_METATYPE(Points)
 
-class ExtremeChartsTest : public QObject {
+class ExtremeChartsTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -170,7 +189,8 @@ void ExtremeChartsTest::series_data()
     QTest::newRow("n = 1") << TimeSeries(1, 1, 0.1, 4) << false;
     QTest::newRow("all values equal") << TimeSeries(50, 1, 0, 2) << true;  // N' = R·N/2 = N
     QTest::newRow("zero population") << TimeSeries(20, 1, 0.1, 0) << true;
-    QTest::newRow("tiny range around a large value") << Pairs({{1, 1e300}, {2, std::nextafter(1e300, Max)}}) << true;
+    QTest::newRow("tiny range around a large value")
+        << Pairs({{1, 1e300}, {2, std::nextafter(1e300, Max)}}) << true;
 }
 
 void ExtremeChartsTest::series()
@@ -233,11 +253,16 @@ void ExtremeChartsTest::windowOverflowingCalculation_data()
     QTest::addColumn<QStringList>("reports");
 
     // 100·2^(t−1) fits up to t = 1018; the generation after it overflows.
-    QTest::newRow("a=0 R=2 n=1100") << "1100" << "0" << "2" << 1018 << 0
-                                   << QStringList{"Floating point overflow."};
-    QTest::newRow("a=0 R=-2 n=1100") << "1100" << "0" << "-2" << 1018 << 0
-                                    << QStringList{"Floating point overflow."};
-    QTest::newRow("n=1") << "1" << "1" << "4" << 1 << 10 << QStringList();
+    QTest::newRow("a=0 R=2 n=1100") << "1100"
+                                    << "0"
+                                    << "2" << 1018 << 0 << QStringList {"Floating point overflow."};
+    QTest::newRow("a=0 R=-2 n=1100")
+        << "1100"
+        << "0"
+        << "-2" << 1018 << 0 << QStringList {"Floating point overflow."};
+    QTest::newRow("n=1") << "1"
+                         << "1"
+                         << "4" << 1 << 10 << QStringList();
 }
 
 void ExtremeChartsTest::windowOverflowingCalculation()
@@ -254,7 +279,8 @@ void ExtremeChartsTest::windowOverflowingCalculation()
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const auto field = [&](const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    const auto field
+        = [&](const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); };
     field("Edit1")->setText(n);
     field("Edit2")->setText(QStringLiteral("1"));
     field("Edit8")->setText(a);

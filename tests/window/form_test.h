@@ -15,7 +15,8 @@
 #include "error_box.h"
 #include "line_chart.h"
 
-class FormTest : public QObject {
+class FormTest : public QObject
+{
 protected:
     // Call from init(), then wait for the window as the test needs it.
     void openForm()

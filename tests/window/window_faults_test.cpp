@@ -20,18 +20,25 @@
 
 namespace {
 
-const QStringList CalculationFields{"Edit1", "Edit2", "Edit8", "Edit9"};
-const QStringList AnimationFields{"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+const QStringList CalculationFields {"Edit1", "Edit2", "Edit8", "Edit9"};
+const QStringList AnimationFields {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
 const QStringList AllFields = CalculationFields + AnimationFields;
 
-QString FloatMessage(const QString& text) { return "'" + text + "' is not a valid floating point value."; }
-QString IntegerMessage(const QString& text) { return "'" + text + "' is not a valid integer value."; }
+QString FloatMessage(const QString& text)
+{
+    return "'" + text + "' is not a valid floating point value.";
+}
+QString IntegerMessage(const QString& text)
+{
+    return "'" + text + "' is not a valid integer value.";
+}
 
 const QString MillionDigits(1'000'000, u'7');
 
 }  // namespace
 
-class WindowFaultsTest : public FormTest {
+class WindowFaultsTest : public FormTest
+{
     Q_OBJECT
 
 private slots:
@@ -53,7 +60,8 @@ private:
     bool answers()
     {
         bool ran = false;
-        QMetaObject::invokeMethod(form.get(), [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            form.get(), [&] { ran = true; }, Qt::QueuedConnection);
         return QTest::qWaitFor([&] { return ran; }, 5000);
     }
 };
@@ -85,12 +93,18 @@ void WindowFaultsTest::badInput_data()
     QTest::addColumn<QString>("message");  // empty: read without error
     QTest::addColumn<QString>("after");    // a tick field's text after a tick that succeeds
 
-    const struct {
+    const struct
+    {
         const char* tag;
         QString text;
     } bad[] = {
-        {"empty", ""}, {"blanks", "   "}, {"abc", "abc"}, {"1e400", "1e400"},
-        {"1E5000", "1E5000"}, {"-0", "-0"}, {"10^6 digits", MillionDigits},
+        {"empty", ""},
+        {"blanks", "   "},
+        {"abc", "abc"},
+        {"1e400", "1e400"},
+        {"1E5000", "1E5000"},
+        {"-0", "-0"},
+        {"10^6 digits", MillionDigits},
     };
     for (const QString& field : AllFields) {
         for (const auto& row : bad) {
@@ -107,7 +121,8 @@ void WindowFaultsTest::badInput_data()
             } else {
                 message = FloatMessage(row.text);
             }
-            QTest::addRow("%s %s", qPrintable(field), row.tag) << field << row.text << message << after;
+            QTest::addRow("%s %s", qPrintable(field), row.tag)
+                << field << row.text << message << after;
         }
     }
 }
@@ -177,7 +192,8 @@ void WindowFaultsTest::longMessageInTheBox()
     });
     closer.start();
 
-    const struct {
+    const struct
+    {
         QString text;
         bool elided;
     } rows[] = {
@@ -209,7 +225,8 @@ namespace {
 
 enum class Command { Calculate, Tick, Start };
 
-struct Outcome {
+struct Outcome
+{
     int timePoints = -1;  // -1: not checked
     int sweepPoints = -1;
     bool pictureKept = false;
@@ -230,7 +247,12 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<Outcome>("outcome");
 
-    const auto calc = [](int t, int s) { Outcome o; o.timePoints = t; o.sweepPoints = s; return o; };
+    const auto calc = [](int t, int s) {
+        Outcome o;
+        o.timePoints = t;
+        o.sweepPoints = s;
+        return o;
+    };
     Outcome kept;
     kept.pictureKept = true;
     kept.running = true;
@@ -238,23 +260,26 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn_data()
     cleared.pictureWhite = true;
     cleared.running = true;
 
-    QTest::newRow("calculate, reading Edit1") << Command::Calculate << QStringList{"Edit1"} << QStringList{"x"}
-                                              << IntegerMessage("x") << calc(0, 0);
-    QTest::newRow("calculate, reading Edit9") << Command::Calculate << QStringList{"Edit9"} << QStringList{"x"}
-                                              << FloatMessage("x") << calc(0, 0);
+    QTest::newRow("calculate, reading Edit1")
+        << Command::Calculate << QStringList {"Edit1"} << QStringList {"x"} << IntegerMessage("x")
+        << calc(0, 0);
+    QTest::newRow("calculate, reading Edit9")
+        << Command::Calculate << QStringList {"Edit9"} << QStringList {"x"} << FloatMessage("x")
+        << calc(0, 0);
     QTest::newRow("calculate, a generation of the time series")
-        << Command::Calculate << QStringList{"Edit1", "Edit8", "Edit9"} << QStringList{"5", "0", "1E300"}
-        << "Floating point overflow." << calc(2, 0);
+        << Command::Calculate << QStringList {"Edit1", "Edit8", "Edit9"}
+        << QStringList {"5", "0", "1E300"} << "Floating point overflow." << calc(2, 0);
     QTest::newRow("calculate, a generation of the b sweep")
-        << Command::Calculate << QStringList{"Edit1", "Edit2", "Edit8"} << QStringList{"3", "2", "-1"}
-        << "Invalid floating point operation." << calc(3, 1);
-    QTest::newRow("tick, reading Edit7") << Command::Tick << QStringList{"Edit7"} << QStringList{"x"}
-                                         << FloatMessage("x") << kept;
-    QTest::newRow("tick, computing N'") << Command::Tick << QStringList{"Edit7"} << QStringList{"1E308"}
-                                        << "Floating point overflow." << kept;
-    QTest::newRow("tick, counting the circles") << Command::Tick << QStringList{"Edit4", "Edit5"}
-                                                << QStringList{"1E19", "0"} << "Invalid floating point operation."
-                                                << cleared;
+        << Command::Calculate << QStringList {"Edit1", "Edit2", "Edit8"}
+        << QStringList {"3", "2", "-1"} << "Invalid floating point operation." << calc(3, 1);
+    QTest::newRow("tick, reading Edit7")
+        << Command::Tick << QStringList {"Edit7"} << QStringList {"x"} << FloatMessage("x") << kept;
+    QTest::newRow("tick, computing N'")
+        << Command::Tick << QStringList {"Edit7"} << QStringList {"1E308"}
+        << "Floating point overflow." << kept;
+    QTest::newRow("tick, counting the circles")
+        << Command::Tick << QStringList {"Edit4", "Edit5"} << QStringList {"1E19", "0"}
+        << "Invalid floating point operation." << cleared;
     QTest::newRow("start, the timer refused") << Command::Start << QStringList() << QStringList()
                                               << "Not enough timers available." << Outcome();
 }
@@ -295,7 +320,8 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
         break;
     case Command::Start:
         timer()->setInterval(-1);
-        QTest::ignoreMessage(QtWarningMsg, "QObject::startTimer: Timers cannot have negative intervals");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "QObject::startTimer: Timers cannot have negative intervals");
         click("Button2");
         break;
     }
@@ -315,7 +341,8 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
         QCOMPARE(picture(), white);
     }
     QCOMPARE(timer()->isActive(), outcome.running);
-    QCOMPARE(button("Button2")->text(), outcome.running ? QStringLiteral("Пауза") : QStringLiteral("Запуск"));
+    QCOMPARE(button("Button2")->text(),
+             outcome.running ? QStringLiteral("Пауза") : QStringLiteral("Запуск"));
 
     // The program goes on: with the fields put right the command works.
     for (qsizetype i = 0; i < AllFields.size(); ++i)

@@ -79,7 +79,8 @@ QChar SystemSeparator()
 
 }  // namespace
 
-class WindowTest : public FormTest {
+class WindowTest : public FormTest
+{
     Q_OBJECT
 
 private slots:
@@ -125,13 +126,16 @@ private slots:
 private:
     QImage shownPicture() const
     {
-        return child<DrawingArea>(QStringLiteral("Image2"))->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return child<DrawingArea>(QStringLiteral("Image2"))
+            ->grab()
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 };
 
-const QStringList CalculationFields{"Edit1", "Edit2", "Edit8", "Edit9"};
-const QStringList AnimationFields{"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
-const QStringList StartingAnimationTexts{"0", "100", "1", "0,1", "4"};
+const QStringList CalculationFields {"Edit1", "Edit2", "Edit8", "Edit9"};
+const QStringList AnimationFields {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+const QStringList StartingAnimationTexts {"0", "100", "1", "0,1", "4"};
 
 void WindowTest::initTestCase()
 {
@@ -233,8 +237,12 @@ void WindowTest::chartTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("bottom");
     QTest::addColumn<QString>("left");
-    QTest::newRow("Chart1") << "Chart1" << "Время" << "Численность";
-    QTest::newRow("Chart2") << "Chart2" << "Значение b" << "Численность";
+    QTest::newRow("Chart1") << "Chart1"
+                            << "Время"
+                            << "Численность";
+    QTest::newRow("Chart2") << "Chart2"
+                            << "Значение b"
+                            << "Численность";
 }
 
 void WindowTest::chartTexts()
@@ -295,8 +303,8 @@ void WindowTest::tabOrderFromInitialFocus()
     QCOMPARE(QApplication::focusWidget(), edit("Edit1"));
     QCOMPARE(edit("Edit1")->selectedText(), QStringLiteral("100"));
 
-    const QStringList expected{"Button1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
-                               "Edit7", "Button2", "Button3", "Edit8", "Edit9", "Edit1"};
+    const QStringList expected {"Button1", "Edit2",   "Edit3",   "Edit4", "Edit5", "Edit6",
+                                "Edit7",   "Button2", "Button3", "Edit8", "Edit9", "Edit1"};
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -374,7 +382,7 @@ void WindowTest::calculateFromStartingTexts()
 
     if (SystemSeparator() != u',') {
         // The starting b is written with a comma.
-        QCOMPARE(reports, QStringList{"'0,1' is not a valid floating point value."});
+        QCOMPARE(reports, QStringList {"'0,1' is not a valid floating point value."});
         QCOMPARE(chart("Chart1")->count(), 0);
         QCOMPARE(chart("Chart2")->count(), 0);
         return;
@@ -386,7 +394,11 @@ void WindowTest::calculateFromStartingTexts()
     double N = 100;
     for (qsizetype i = 0; i < 100; ++i) {
         QCOMPARE(time->xValue(i), double(i + 1));
-        QVERIFY2(Near(time->yValue(i), N), qPrintable(QString("point %1: %2, not %3").arg(i).arg(time->yValue(i), 0, 'g', 17).arg(N, 0, 'g', 17)));
+        QVERIFY2(Near(time->yValue(i), N),
+                 qPrintable(QString("point %1: %2, not %3")
+                                .arg(i)
+                                .arg(time->yValue(i), 0, 'g', 17)
+                                .arg(N, 0, 'g', 17)));
         N = Generation(N, 1, 0.1L, 4);
     }
 
@@ -409,25 +421,25 @@ void WindowTest::calculateFailures_data()
     QTest::addColumn<int>("sweepPoints");
 
     // The fields are read Edit1, Edit2, Edit8, Edit9: the first bad one speaks.
-    QTest::newRow("Edit1 read first") << QStringList{"x", "y", "z", "w"}
-                                      << "'x' is not a valid integer value." << 0 << 0;
-    QTest::newRow("Edit1 is an integer") << QStringList{"1,0", "0,1", "1", "4"}
-                                         << "'1,0' is not a valid integer value." << 0 << 0;
-    QTest::newRow("Edit2 before Edit8") << QStringList{"10", "y", "z", "w"}
+    QTest::newRow("Edit1 read first")
+        << QStringList {"x", "y", "z", "w"} << "'x' is not a valid integer value." << 0 << 0;
+    QTest::newRow("Edit1 is an integer")
+        << QStringList {"1,0", "0,1", "1", "4"} << "'1,0' is not a valid integer value." << 0 << 0;
+    QTest::newRow("Edit2 before Edit8") << QStringList {"10", "y", "z", "w"}
                                         << "'y' is not a valid floating point value." << 0 << 0;
-    QTest::newRow("abc in Edit8") << QStringList{"10", "0,1", "abc", "4"}
+    QTest::newRow("abc in Edit8") << QStringList {"10", "0,1", "abc", "4"}
                                   << "'abc' is not a valid floating point value." << 0 << 0;
-    QTest::newRow("Edit9 beyond a double") << QStringList{"10", "0,1", "1", "1E400"}
-                                           << "Floating point overflow." << 0 << 0;
+    QTest::newRow("Edit9 beyond a double")
+        << QStringList {"10", "0,1", "1", "1E400"} << "Floating point overflow." << 0 << 0;
     // a = 0: each generation multiplies by R; the second no longer fits.
-    QTest::newRow("time series fails at generation 2") << QStringList{"5", "0,1", "0", "1E300"}
-                                                       << "Floating point overflow." << 2 << 0;
+    QTest::newRow("time series fails at generation 2")
+        << QStringList {"5", "0,1", "0", "1E300"} << "Floating point overflow." << 2 << 0;
     // b = 2 is integral, so (a·N)^b of a negative a·N is fine; the sweep's
     // b = 0.1 is not.
-    QTest::newRow("b sweep fails at its first generation") << QStringList{"3", "2", "-1", "4"}
-                                                           << "Invalid floating point operation." << 3 << 1;
-    QTest::newRow("no generations") << QStringList{"0", "0,1", "1", "4"} << "" << 0 << 10;
-    QTest::newRow("negative generations") << QStringList{"-5", "0,1", "1", "4"} << "" << 0 << 10;
+    QTest::newRow("b sweep fails at its first generation")
+        << QStringList {"3", "2", "-1", "4"} << "Invalid floating point operation." << 3 << 1;
+    QTest::newRow("no generations") << QStringList {"0", "0,1", "1", "4"} << "" << 0 << 10;
+    QTest::newRow("negative generations") << QStringList {"-5", "0,1", "1", "4"} << "" << 0 << 10;
 }
 
 void WindowTest::calculateFailures()
@@ -445,7 +457,7 @@ void WindowTest::calculateFailures()
 
     setFieldTexts(CalculationFields, texts);
     click("Button1");
-    QCOMPARE(reports, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(reports, message.isEmpty() ? QStringList() : QStringList {message});
     QCOMPARE(chart("Chart1")->count(), timePoints);
     QCOMPARE(chart("Chart2")->count(), sweepPoints);
     // A failing command leaves its fields as typed.
@@ -462,7 +474,7 @@ void WindowTest::firstTickFromStartingTexts()
     QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
 
     if (SystemSeparator() != u',') {
-        QCOMPARE(reports, QStringList{"'0,1' is not a valid floating point value."});
+        QCOMPARE(reports, QStringList {"'0,1' is not a valid floating point value."});
         QCOMPARE(fieldTexts(AnimationFields), StartingAnimationTexts);
         QCOMPARE(shownPicture(), WhitePicture());
         return;
@@ -470,8 +482,7 @@ void WindowTest::firstTickFromStartingTexts()
 
     QCOMPARE(reports, QStringList());
     // 400 / (1 + 100^0.1) = 154.74527193874278..., to 15 digits.
-    QCOMPARE(fieldTexts(AnimationFields),
-             QStringList({"1", "154,745271938743", "1", "0,1", "4"}));
+    QCOMPARE(fieldTexts(AnimationFields), QStringList({"1", "154,745271938743", "1", "0,1", "4"}));
     // The rewritten field shows the start of its text, not its last digits.
     QCOMPARE(edit("Edit4")->cursorPosition(), 0);
 
@@ -515,7 +526,8 @@ void WindowTest::tickRewritesOnlyChangedFields()
     if (SystemSeparator() != u',')
         QSKIP("the rows are written with a comma");
     // Typed texts: R with a leading space, a as 1e0, b as it is.
-    const std::pair<const char*, const char*> typed[] = {{"Edit7", " 4"}, {"Edit5", "1e0"}, {"Edit6", "0,1"}};
+    const std::pair<const char*, const char*> typed[]
+        = {{"Edit7", " 4"}, {"Edit5", "1e0"}, {"Edit6", "0,1"}};
     for (const auto& [name, text] : typed) {
         QLineEdit* field = edit(name);
         field->setFocus();
@@ -541,16 +553,17 @@ void WindowTest::tickFailures_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("areaCleared");
 
-    QTest::newRow("time not a number") << QStringList{"x", "100", "1", "0,1", "4"}
+    QTest::newRow("time not a number") << QStringList {"x", "100", "1", "0,1", "4"}
                                        << "'x' is not a valid floating point value." << false;
-    QTest::newRow("R, read last, not a number") << QStringList{"1", "100", "1", "0,1", "R"}
-                                                << "'R' is not a valid floating point value." << false;
-    QTest::newRow("generation overflows") << QStringList{"1", "100", "1", "0,1", "1E308"}
-                                          << "Floating point overflow." << false;
-    QTest::newRow("generation divides by zero") << QStringList{"1", "1", "-1", "1", "4"}
-                                                << "Floating point division by zero." << false;
+    QTest::newRow("R, read last, not a number")
+        << QStringList {"1", "100", "1", "0,1", "R"} << "'R' is not a valid floating point value."
+        << false;
+    QTest::newRow("generation overflows")
+        << QStringList {"1", "100", "1", "0,1", "1E308"} << "Floating point overflow." << false;
+    QTest::newRow("generation divides by zero")
+        << QStringList {"1", "1", "-1", "1", "4"} << "Floating point division by zero." << false;
     // a = 0: N' = R·N = 4E19, 2^63 or more.
-    QTest::newRow("too many circles to count") << QStringList{"1", "1E19", "0", "0,1", "4"}
+    QTest::newRow("too many circles to count") << QStringList {"1", "1E19", "0", "0,1", "4"}
                                                << "Invalid floating point operation." << true;
 }
 
@@ -570,7 +583,7 @@ void WindowTest::tickFailures()
 
     setFieldTexts(AnimationFields, texts);
     tick();
-    QCOMPARE(reports, QStringList{message});
+    QCOMPARE(reports, QStringList {message});
     QCOMPARE(fieldTexts(AnimationFields), texts);
     QCOMPARE(shownPicture(), areaCleared ? WhitePicture() : before);
     // The timer keeps running; the next tick tries again.
@@ -694,9 +707,10 @@ void WindowTest::refusedTimer()
 {
     // A negative interval is one way to have the system refuse a timer.
     timer()->setInterval(-1);
-    QTest::ignoreMessage(QtWarningMsg, "QObject::startTimer: Timers cannot have negative intervals");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "QObject::startTimer: Timers cannot have negative intervals");
     click("Button2");
-    QCOMPARE(reports, QStringList{"Not enough timers available."});
+    QCOMPARE(reports, QStringList {"Not enough timers available."});
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
 }
@@ -706,7 +720,8 @@ void WindowTest::refusedTimer()
 void WindowTest::errorBox()
 {
     ErrorBox::SetReporter({});
-    struct {
+    struct
+    {
         bool seen = false;
         QString caption, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -728,8 +743,14 @@ void WindowTest::errorBox()
         for (const QLabel* label : shown->findChildren<QLabel*>())
             if (label->text() == shown->text())
                 plain = label->textFormat() == Qt::PlainText;
-        box = {true, shown->windowTitle(), shown->text(), shown->icon(), shown->standardButtons(),
-               shown->windowModality(), QApplication::activeWindow() != form.get(), plain};
+        box = {true,
+               shown->windowTitle(),
+               shown->text(),
+               shown->icon(),
+               shown->standardButtons(),
+               shown->windowModality(),
+               QApplication::activeWindow() != form.get(),
+               plain};
         shown->button(QMessageBox::Ok)->click();
     });
     closer.start();
@@ -755,18 +776,30 @@ void WindowTest::boxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
-    QTest::newRow("after a letter") << "Floating point overflow" << "Floating point overflow.";
-    QTest::newRow("after a quote") << "'x' is" << "'x' is.";
-    QTest::newRow("after a digit") << "value 5" << "value 5.";
-    QTest::newRow("after '/', the next code point") << "a/" << "a/.";
-    QTest::newRow("after Cyrillic") << "Ошибка" << "Ошибка.";
-    QTest::newRow("not after '.'") << "Done." << "Done.";
-    QTest::newRow("not after ','") << "a," << "a,";
-    QTest::newRow("not after ')'") << "(see)" << "(see)";
-    QTest::newRow("not after '!'") << "Stop!" << "Stop!";
-    QTest::newRow("not after a space") << "a " << "a ";
-    QTest::newRow("not after '-', just below '.'") << "a-" << "a-";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("after a letter") << "Floating point overflow"
+                                    << "Floating point overflow.";
+    QTest::newRow("after a quote") << "'x' is"
+                                   << "'x' is.";
+    QTest::newRow("after a digit") << "value 5"
+                                   << "value 5.";
+    QTest::newRow("after '/', the next code point") << "a/"
+                                                    << "a/.";
+    QTest::newRow("after Cyrillic") << "Ошибка"
+                                    << "Ошибка.";
+    QTest::newRow("not after '.'") << "Done."
+                                   << "Done.";
+    QTest::newRow("not after ','") << "a,"
+                                   << "a,";
+    QTest::newRow("not after ')'") << "(see)"
+                                   << "(see)";
+    QTest::newRow("not after '!'") << "Stop!"
+                                   << "Stop!";
+    QTest::newRow("not after a space") << "a "
+                                       << "a ";
+    QTest::newRow("not after '-', just below '.'") << "a-"
+                                                   << "a-";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void WindowTest::boxText()
@@ -780,13 +813,20 @@ void WindowTest::applicationTitle_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("title");
-    QTest::newRow("the program") << "Population" << "Population";
-    QTest::newRow("upper case with extension") << "POPULATION.EXE" << "Population";
-    QTest::newRow("up to the first dot") << "pop.tar.gz" << "pop";
-    QTest::newRow("first character kept as it is") << "pOPULATION" << "population";
-    QTest::newRow("Cyrillic letters") << "ПОПУЛЯЦИЯ.EXE" << "Популяция";
-    QTest::newRow("only letters change") << "A-B_2C" << "A-b_2c";
-    QTest::newRow("nothing before the dot") << ".hidden" << "";
+    QTest::newRow("the program") << "Population"
+                                 << "Population";
+    QTest::newRow("upper case with extension") << "POPULATION.EXE"
+                                               << "Population";
+    QTest::newRow("up to the first dot") << "pop.tar.gz"
+                                         << "pop";
+    QTest::newRow("first character kept as it is") << "pOPULATION"
+                                                   << "population";
+    QTest::newRow("Cyrillic letters") << "ПОПУЛЯЦИЯ.EXE"
+                                      << "Популяция";
+    QTest::newRow("only letters change") << "A-B_2C"
+                                         << "A-b_2c";
+    QTest::newRow("nothing before the dot") << ".hidden"
+                                            << "";
 }
 
 void WindowTest::applicationTitle()
