@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of this project:
 #   ./build.sh run    install what is missing, build the release preset, start Population
 #   ./build.sh test   the same set-up, then build and run every test headless,

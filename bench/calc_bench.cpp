@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Расчитать" and the animated tick through the real window, against naive
 // forms of the same work in the same run, on Qt's offscreen platform.
 //

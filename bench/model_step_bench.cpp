@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one checked generation, against the same extended arithmetic
 // with no error detection, and against a plain double std::pow step.
 //

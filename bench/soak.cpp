@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: the window's commands run back to back for a long while, and the
 // heap must not grow.
 //

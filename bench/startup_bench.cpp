@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from starting the process to the main window painted on screen
 // with both charts drawn, on Qt's offscreen platform.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated view's picture for one tick: the circle count from the
 // population, the white area, and the circles painted (paint), against
 // painting every circle in order (paintForward) in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line chart of one series with the classic look: grey panel, title,
 // a legend of the points' values, left and bottom axes scaled exactly to the
 // data, mouse zoom and scroll.

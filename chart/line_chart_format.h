@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's number format "#,##0.###": thousands grouped, at most three
 // decimals, the user's separators.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an axis puts its labels: at the multiples, inside the axis' range, of
 // the smallest step of 1, 2 or 5 times a power of ten whose labels fit
 // without overlapping.

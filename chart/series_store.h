@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of a chart's series, in ascending order of x, with the extremes
 // of any run of them at hand in time that grows with the logarithm of its
 // length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatNumber on any finite double, with both separators: the text an
 // independent rounding (glibc's exact %.17e, then half up at the 16th digit)
 // lays out, and that text read back and stored gives a double that writes

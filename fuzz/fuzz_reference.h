@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: the input as a field text, the failure report,
 // and MPFR's correctly rounded reading as the reference value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseInteger on any text: the value an independent reading of the grammar
 // gives, or the integer message naming the whole text.
 #include "fuzz_reference.h"

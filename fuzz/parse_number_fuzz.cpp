@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseNumber on any text, with both separators: the value MPFR reads from
 // the same digits, or the floating-point message naming the whole text.
 #include "fuzz_reference.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the text conversions with libFuzzer:
 #   fuzz/run.sh [SECONDS]     build with clang, then fuzz each target SECONDS (default 25)
 # The corpus grows in the build folder (FUZZ_BUILD_DIR, default build/fuzz)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated view: one tick's arithmetic, the number and places of the
 // circles, and the run state with its start/pause and reset rules.
 #pragma once

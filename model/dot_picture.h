@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated view's picture: the circles of one tick on the 329 × 217 area.
 #pragma once
 

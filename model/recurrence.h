@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The population recurrence N' = R·N / (1 + (a·N)^b) and its arithmetic.
 //
 // Every intermediate of a step is an x87 extended value (64-bit mantissa,

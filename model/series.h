@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of the two charts: population over time, and population over a
 // b that steps from 0.1 to 1.0.
 #pragma once

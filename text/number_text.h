@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between field texts and numbers.
 //
 // The decimal separator is always a parameter: nothing here reads a global

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact arithmetic behind the number texts: decimal digits to an extended
 // value, and a double to its 15 displayed digits. No characters or separators
 // here; number_text.cpp reads and writes the texts around these values.

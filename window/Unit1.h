@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, Form1: the layout of Unit1.ui and the four commands.
 //
 //   Button1Click  "Расчитать": both charts from Edit1, Edit2, Edit8, Edit9;

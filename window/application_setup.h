@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets up on its application object before the window
 // exists: the title it shows on its error boxes and the fonts it falls back on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time series of a long calculation, computed on a worker thread so the
 // window keeps answering.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated view's drawing area: shows the circles of the last tick.
 //
 // The picture is created white at its first use (the first clear); before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where an error that leaves a command is caught and shown.
 //
 // Every handler of the window runs inside Guard. An exception ends the

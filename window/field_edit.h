@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's edit field: a QLineEdit without a length limit that selects its
 // whole text whenever it receives the focus, by keyboard or by mouse (but not
 // when the focus comes back from its context menu).

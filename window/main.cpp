@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Population: one window, Form1, until the user closes it.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the population-over-time chart of the starting texts (n = 100,
 // a = 1, b = 0.1, R = 4) at its window size and saves it as a PNG:
 //   chart_screenshot docs/chart.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart as a user meets it: its number format, where its labels go, its
 // scale, its legend and its mouse, under the offscreen platform. The binary
 // runs once under an English and once under a Russian regional setting.

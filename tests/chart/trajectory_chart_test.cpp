@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chart that keeps only checkpoints of a trajectory must show what a chart
 // holding every point shows: the same points, the same extremes of any run,
 // the same pixels at full scale and zoomed in, in far less memory.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a virtual X server, driven like a user with the mouse:
 # "Расчитать" draws red lines in both charts, "Запуск" draws circles at the
 # next tick, "Сброс" leaves the drawing area white.

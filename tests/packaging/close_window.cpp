@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // close_window WINDOW-ID
 //
 // Asks an X11 window to close the way a window manager does when the user

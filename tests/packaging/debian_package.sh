@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # debian_package.sh CPACK BUILD-DIR VERSION CLOSE-WINDOW FILE...
 #
 # Builds the Debian package from the build with cpack, as a release would,

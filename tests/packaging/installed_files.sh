@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # installed_files.sh CMAKE BUILD-DIR EXTRA-METAINFO FILE...
 #
 # Installs the build into a scratch root under /usr, as a distribution would,

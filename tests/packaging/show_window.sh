@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # show_window.sh PROGRAM CLOSE-WINDOW APPLICATIONS-DIR
 #
 # On the current X display: starts PROGRAM, waits for its main window

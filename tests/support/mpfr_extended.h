@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent reading of decimal texts, for tests and fuzzing: MPFR
 // rounds the text to the nearest value of the x87 extended format.
 #pragma once

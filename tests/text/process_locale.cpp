@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test of this program runs under the process locale named by LC_ALL
 // (ctest runs the suite under "C" and again under de_DE.UTF-8), set the way
 // a Qt application sets it at start: the C library's locale from the

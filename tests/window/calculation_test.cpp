@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long calculations as a user meets them: "Расчитать" with more generations
 // than a click computes goes on while the window answers, shows its
 // progress, can be cancelled, and ends like a short one.

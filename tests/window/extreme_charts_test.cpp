@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The charts with the extreme series a calculation can produce: values near
 // the ends of the double range, signs that alternate, denormals, a single
 // point, equal values. Each must draw in bounded time with readable axes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: a shown Form1 whose error boxes are collected
 // instead of shown, and its controls found by the names of the layout.
 #pragma once

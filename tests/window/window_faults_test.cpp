@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against bad input and failing commands, as a user meets it:
 // every field with the texts users paste by mistake, every failure of the
 // commands while the event loop runs, and the error box with a very long

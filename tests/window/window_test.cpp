@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a user meets it: its layout, the four commands and the
 // error box, driven through the widgets on Qt's offscreen platform.
 #include <QAccessible>
