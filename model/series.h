@@ -3,6 +3,7 @@
 // b that steps from 0.1 to 1.0.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 
@@ -31,6 +32,49 @@ void ComputeTimeSeries(std::int32_t n, double a, double b, double R, Sink&& sink
     for (std::int64_t t = 1; t <= n; ++t) {
         sink(Point {static_cast<double>(t), N});
         N = NextPopulation(N, a, b, R);
+    }
+}
+
+// ComputeTimeSeries that stops computing once the series repeats itself.
+// NextPopulation depends on N alone, so when a population comes back bit for
+// bit (compared as bits: +0 and -0 lead on differently) every point after it
+// is known. Emits the points as ComputeTimeSeries does until the last
+// `period` points emitted are one full cycle, with fewer than n points
+// emitted; then calls repeat(period), meaning "the last period points repeat
+// until there are n", and returns. A series that does not repeat within n
+// points ends exactly as ComputeTimeSeries: n points, the generation after
+// them evaluated, any failure thrown where it arises. The values of a cycle
+// have all been computed once without failing, so no failure is lost.
+//
+// The cycle is found by Brent's method: each population is compared with the
+// one saved at the last power of two of generations, so a cycle of period p
+// entered after m generations is seen within 2·max(m, p) + p generations.
+// Example: a = 1, b = 1, R = 4 settles on 3 by generation 27 and is seen
+// there at generation 33, compared with the 3 saved at generation 32: the
+// points (1, 100) … (33, 3) are emitted, then repeat(1).
+template <class Sink, class Repeat>
+requires std::invocable<Sink&, Point> && std::invocable<Repeat&, std::int64_t>
+void ComputeTimeSeriesUntilCycle(std::int32_t n, double a, double b, double R, Sink&& sink,
+                                 Repeat&& repeat)
+{
+    double N = InitialPopulation;
+    std::uint64_t saved = std::bit_cast<std::uint64_t>(N);
+    std::int64_t savedAt = 0;
+    std::int64_t nextSave = 1;
+    for (std::int64_t t = 1; t <= n; ++t) {
+        sink(Point {static_cast<double>(t), N});
+        N = NextPopulation(N, a, b, R);
+        // N is now the population after t generations, the y of point t + 1.
+        if (std::bit_cast<std::uint64_t>(N) == saved) {
+            if (t < n)
+                repeat(t - savedAt);
+            return;
+        }
+        if (t == nextSave) {
+            saved = std::bit_cast<std::uint64_t>(N);
+            savedAt = t;
+            nextSave *= 2;
+        }
     }
 }
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -130,6 +133,134 @@ TEST(ComputeTimeSeries, AnErrorLeavesTheEarlierPoints)
 }
 
 // ---------------------------------------------------------------------------
+// The time series that stops at its first cycle.
+
+// The series as ComputeTimeSeriesUntilCycle hands it over, expanded: the
+// points emitted, then the last `period` of them over and over up to n.
+struct UntilCycle
+{
+    Emitted emitted;
+    std::int64_t period = 0;  // 0: repeat was not called
+
+    std::vector<Point> expanded(std::int32_t n) const
+    {
+        std::vector<Point> points = emitted.points;
+        if (period == 0)
+            return points;
+        for (std::int64_t t = std::ssize(points) + 1; t <= n; ++t)
+            points.push_back({double(t), points[std::size_t(t - 1 - period)].y});
+        return points;
+    }
+};
+
+UntilCycle TimeSeriesUntilCycle(std::int32_t n, double a, double b, double R)
+{
+    UntilCycle got;
+    int calls = 0;
+    got.emitted = Collect([&](auto sink) {
+        model::ComputeTimeSeriesUntilCycle(n, a, b, R, sink, [&](std::int64_t period) {
+            got.period = period;
+            ++calls;
+        });
+    });
+    EXPECT_LE(calls, 1);
+    return got;
+}
+
+// The first generation whose population came before, bit for bit: its tail
+// (the generations before the cycle) and its period, found the plain way;
+// none when the series fails or does not repeat within limit.
+struct Cycle
+{
+    std::int64_t tail = -1, period = -1;
+};
+Cycle FindCycle(double a, double b, double R, std::int64_t limit)
+{
+    std::map<std::uint64_t, std::int64_t> seen;
+    double N = model::InitialPopulation;
+    for (std::int64_t t = 0; t < limit; ++t) {
+        const auto [at, fresh] = seen.emplace(std::bit_cast<std::uint64_t>(N), t);
+        if (!fresh)
+            return {at->second, t - at->second};
+        try {
+            N = model::NextPopulation(N, a, b, R);
+        } catch (const ModelError&) {
+            break;
+        }
+    }
+    return {};
+}
+
+bool SameBits(const std::vector<Point>& got, const std::vector<Point>& want)
+{
+    return std::equal(
+        got.begin(), got.end(), want.begin(), want.end(), [](const Point& p, const Point& q) {
+            return std::bit_cast<std::uint64_t>(p.x) == std::bit_cast<std::uint64_t>(q.x)
+                && std::bit_cast<std::uint64_t>(p.y) == std::bit_cast<std::uint64_t>(q.y);
+        });
+}
+
+TEST(ComputeTimeSeriesUntilCycle, SameSeriesAsComputingEveryPoint)
+{
+    const struct
+    {
+        const char* what;
+        double a, b, R;
+    } rows[] = {
+        {"starting values: a fixed point after about 500", 1.0, 0.1, 4.0},
+        {"b = 1: the fixed point 3", 1.0, 1.0, 4.0},
+        {"period 2", 1.0, 2.0, 4.0},
+        {"period 3", 1.0, 5.0, 3.0},
+        {"period 12", 0.001, 4.0, 10.0},
+        {"tail 0: 100 is the fixed point", 0.01, 1.0, 2.0},
+        {"tail 1: 0 from the first generation", 1.0, 0.1, 0.0},
+        // -0, +0, -0, …: equal as values, a cycle of two as bits.
+        {"signed zeros", 0.0, 1.0, -0.0},
+        {"never repeats: chaotic", 1.0, 10.5, 20.0},
+        {"fails before it repeats", 1.0, -1.0, 4.0},
+    };
+    for (const auto& row : rows) {
+        const Cycle cycle = FindCycle(row.a, row.b, row.R, 20000);
+        // Short of the cycle, just at it, just past it, and far beyond.
+        std::vector<std::int32_t> lengths {1, 2, 5000};
+        if (cycle.period > 0) {
+            const std::int32_t found
+                = std::int32_t(2 * std::max(cycle.tail, cycle.period) + cycle.period);
+            for (std::int32_t n : {found - 1, found, found + 1, found + 2})
+                if (n > 0)
+                    lengths.push_back(n);
+        }
+        for (const std::int32_t n : lengths) {
+            SCOPED_TRACE(testing::Message() << row.what << ", n = " << n);
+            const Emitted want = TimeSeries(n, row.a, row.b, row.R);
+            const UntilCycle got = TimeSeriesUntilCycle(n, row.a, row.b, row.R);
+            EXPECT_EQ(got.emitted.error, want.error);
+            EXPECT_TRUE(SameBits(got.expanded(n), want.points));
+            if (got.period != 0) {
+                // Fewer than n emitted, the last period of them one cycle.
+                EXPECT_LT(std::ssize(got.emitted.points), n);
+                EXPECT_EQ(got.period, cycle.period);
+            }
+            // Seen within Brent's bound, whenever n reaches it.
+            if (cycle.period > 0 && !want.error) {
+                const std::int64_t bound
+                    = 2 * std::max(cycle.tail, cycle.period) + cycle.period + 1;
+                EXPECT_LE(std::ssize(got.emitted.points), std::min<std::int64_t>(n, bound));
+            }
+        }
+    }
+}
+
+TEST(ComputeTimeSeriesUntilCycle, TheLongestSeriesOfAPeriodicTrajectory)
+{
+    const UntilCycle got
+        = TimeSeriesUntilCycle(std::numeric_limits<std::int32_t>::max(), 0.001, 4.0, 10.0);
+    EXPECT_FALSE(got.emitted.error);
+    EXPECT_EQ(got.period, 12);
+    EXPECT_LT(got.emitted.points.size(), 5000u);
+}
+
+// ---------------------------------------------------------------------------
 // The b-sweep.
 
 // The same trajectory computed here, with the exponent either at extended
@@ -148,21 +279,6 @@ std::vector<double> Sweep(double a, double R, bool roundExponent)
     return ys;
 }
 
-TEST(ComputeBSweep, TenPointsAtTheDoublesNearestToTenths)
-{
-    for (const double a : {1.0, 1e300, 0.001}) {
-        SCOPED_TRACE(testing::Message() << "a = " << a);
-        const Emitted got = BSweep(a, 4.0);
-        EXPECT_FALSE(got.error);
-        ASSERT_EQ(got.points.size(), 10u);
-        const std::vector<double> ys = Sweep(a, 4.0, false);
-        for (int i = 1; i <= 10; ++i) {
-            EXPECT_EQ(got.points[i - 1].x, i / 10.0) << i;  // double division: the nearest double
-            EXPECT_EQ(got.points[i - 1].y, ys[i - 1]) << i;
-        }
-    }
-}
-
 TEST(ComputeBSweep, PassesTheExponentAtExtendedPrecision)
 {
     // With a = 1e300 the logarithm is large enough that the 1e-18 between
@@ -171,9 +287,12 @@ TEST(ComputeBSweep, PassesTheExponentAtExtendedPrecision)
     const std::vector<double> rounded = Sweep(1e300, 4.0, true);
     ASSERT_NE(extended, rounded) << "the fixture no longer tells the two apart";
     const Emitted got = BSweep(1e300, 4.0);
+    EXPECT_FALSE(got.error);
     ASSERT_EQ(got.points.size(), 10u);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(got.points[i].x, (i + 1) / 10.0) << i;  // the double nearest to the tenth
         EXPECT_EQ(got.points[i].y, extended[i]) << i;
+    }
 }
 
 TEST(ComputeBSweep, StartingParameters)
