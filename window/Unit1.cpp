@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLocale>
 #include <QMetaObject>
 #include <QPalette>
-#include <QProgressDialog>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "calculation.h"
 #include "error_box.h"
@@ -32,9 +33,6 @@ constexpr QSize OuterSize(841, 660);
 constexpr int TimerInterval = 1000;  // ms
 
 const QColor SeriesColor(255, 0, 0);
-
-// A long calculation's progress shows once it has run this long.
-constexpr int ProgressDelay = 500;  // ms
 
 QString FromUtf8(std::string_view text)
 {
@@ -87,21 +85,23 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::tickDue);
 
+    calculation_ = std::make_unique<Calculation>(
+        Calculation::Controls {ui->Chart1, SeriesColor, ui->Progress, ui->ProgressLabel,
+                               ui->ProgressBar, ui->ProgressCancel},
+        this);
+    connect(calculation_.get(), &Calculation::ended, this, &TForm1::calculationDone);
+
     move(WindowPlace);
     ui->Edit1->setFocus();
 }
 
-TForm1::~TForm1()
-{
-    // The worker stops before the charts it feeds are gone.
-    stopCalculation();
-}
+TForm1::~TForm1() = default;
 
 void TForm1::Button1Click()
 {
     // Step 1: a calculation still running gives way to this one; the old
     // points go first, so a failure below leaves empty charts.
-    stopCalculation();
+    calculation_->stop();
     ui->Chart1->clear();
     ui->Chart2->clear();
 
@@ -116,12 +116,16 @@ void TForm1::Button1Click()
     // the chart may keep checkpoints of a long one and recompute the rest.
     ui->Chart1->beginTrajectory([a, b, R](double N) { return model::NextPopulation(N, a, b, R); });
     if (n > ClickGenerations) {
-        startCalculation(n, a, b, R);
+        calculation_->start(n, a, b, R);
         return;
     }
-    model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) {
-        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
-    });
+    std::int64_t period = 0;
+    model::ComputeTimeSeriesUntilCycle(
+        n, a, b, R,
+        [this](model::Point p) { ui->Chart1->append(p.x, p.y, QString(), SeriesColor); },
+        [&period](std::int64_t p) { period = p; });
+    if (period > 0)
+        RepeatLastPoints(ui->Chart1, period, n, SeriesColor);
 
     // Step 4.
     model::ComputeBSweep(
@@ -130,110 +134,35 @@ void TForm1::Button1Click()
 
 bool TForm1::isCalculating() const
 {
-    return calculation_ != nullptr;
-}
-
-void TForm1::startCalculation(std::int32_t n, double a, double b, double R)
-{
-    calculationLength_ = n;
-    calculationA_ = a;
-    calculationR_ = R;
-    calculation_ = std::make_unique<TimeSeriesRun>(n, a, b, R);
-    connect(calculation_.get(), &TimeSeriesRun::pointsReady, this, &TForm1::takeCalculatedPoints);
-    connect(calculation_.get(), &TimeSeriesRun::finished, this, &TForm1::calculationDone);
-
-    // Shown only when the calculation is still running after ProgressDelay;
-    // the window repaints and ticks meanwhile, its fields wait.
-    progress_ = new QProgressDialog(this);
-    progress_->setWindowTitle(QStringLiteral("Расчёт"));
-    progress_->setLabelText(QStringLiteral("Расчёт численности от времени…"));
-    progress_->setCancelButtonText(QStringLiteral("Отмена"));
-    progress_->setWindowModality(Qt::WindowModal);
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    progress_->setMinimumDuration(ProgressDelay);
-    progress_->setRange(0, n);
-    progress_->setValue(0);
-    connect(progress_, &QProgressDialog::canceled, calculation_.get(), &TimeSeriesRun::cancel);
-}
-
-void TForm1::takeCalculatedPoints()
-{
-    if (!calculation_)
-        return;
-    for (const model::Point& p : calculation_->takePoints())
-        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
-    // A cancelled dialog has hidden itself; setValue() would show it again
-    // until the run has ended.
-    if (progress_ && !progress_->wasCanceled()) {
-        const QLocale locale = QLocale::system();
-        const qsizetype done = ui->Chart1->count();
-        progress_->setLabelText(
-            QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
-                .arg(locale.toString(qlonglong(done)), locale.toString(calculationLength_)));
-        progress_->setValue(int(done));
-    }
+    return calculation_->isRunning();
 }
 
 void TForm1::calculationDone()
 {
-    // A box of a tick is open: this one's box, if any, waits for it to close.
-    if (ErrorBox::IsOpen()) {
-        QTimer::singleShot(100, calculation_.get(), [this] { calculationDone(); });
+    if (deferWhileBoxOpen(CalculationDone))
         return;
-    }
     run(&TForm1::endCalculation);
     emit calculationEnded();
 }
 
 void TForm1::endCalculation()
 {
-    // Step 1: the last points, then the run is over whatever happens below.
-    // Taking them may let events run (see closeProgress); should one of
-    // them have replaced this run, the new one is left alone.
-    const TimeSeriesRun* const ending = calculation_.get();
-    takeCalculatedPoints();
-    if (calculation_.get() != ending || !calculation_)
-        return;
-    const TimeSeriesRun::Outcome outcome = calculation_->outcome();
-    const std::exception_ptr error = calculation_->error();
-    // Still inside one of its own signals: it goes when the loop is back.
-    calculation_->setParent(this);
-    calculation_.release()->deleteLater();
-    closeProgress();
-
-    // Step 2: as a click that computed the series itself would end. A
-    // cancel ends it like a failure, without a box.
-    switch (outcome) {
+    // Step 3's end: the last points, then the run is over whatever happens
+    // below. As a click that computed the series itself would end; a cancel
+    // ends it like a failure, without a box.
+    const Calculation::End end = calculation_->finish();
+    switch (end.outcome) {
     case TimeSeriesRun::Outcome::Failed:
-        std::rethrow_exception(error);
+        std::rethrow_exception(end.error);
     case TimeSeriesRun::Outcome::Cancelled:
         return;
     default:
         break;
     }
-    model::ComputeBSweep(calculationA_, calculationR_, [this](model::Point p) {
+    // Step 4, with a and R as read at the click.
+    model::ComputeBSweep(end.a, end.R, [this](model::Point p) {
         ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
     });
-}
-
-void TForm1::closeProgress()
-{
-    // A modal progress dialog lets events run inside its own setValue(), and
-    // the end of a calculation may be one of them: the dialog goes once that
-    // call has returned, never from under it.
-    if (QProgressDialog* dialog = progress_.data()) {
-        progress_.clear();
-        dialog->hide();
-        dialog->deleteLater();
-    }
-}
-
-void TForm1::stopCalculation()
-{
-    // Cancels and waits for the worker: one generation at most.
-    calculation_.reset();
-    closeProgress();
 }
 
 void TForm1::Button2Click()
@@ -308,14 +237,26 @@ void TForm1::run(Handler handler)
         // after the box closes: a user who reads each box for a while would
         // meet a new one at once, every time, and never reach "Пауза". The
         // next tick comes a full interval after the box closed instead.
-        tickWaiting_ = false;
+        deferred_ &= ~TickDue;
         Timer1->start();
-        return;
     }
-    if (tickWaiting_) {
-        // Ticks that fell due while the box was open: one follows, when the
-        // loop is next idle, and only if the timer is still on by then.
-        tickWaiting_ = false;
+    runDeferred();
+}
+
+bool TForm1::deferWhileBoxOpen(Deferred what)
+{
+    if (!ErrorBox::IsOpen())
+        return false;
+    deferred_ |= what;
+    return true;
+}
+
+void TForm1::runDeferred()
+{
+    // When the loop is next idle, and only if still due by then: a tick if
+    // the timer is still on, a calculation's end if it has not been replaced.
+    const int due = std::exchange(deferred_, 0);
+    if (due & TickDue)
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -323,17 +264,20 @@ void TForm1::run(Handler handler)
                     tickDue();
             },
             Qt::QueuedConnection);
-    }
+    if (due & CalculationDone)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (calculation_->hasEnded())
+                    calculationDone();
+            },
+            Qt::QueuedConnection);
 }
 
 void TForm1::tickDue()
 {
-    // The box's own event loop delivers timer events too; a tick then would
-    // stack a second box over the first.
-    if (ErrorBox::IsOpen()) {
-        tickWaiting_ = true;
+    if (deferWhileBoxOpen(TickDue))
         return;
-    }
     run(&TForm1::Timer1Timer);
 }
 
@@ -359,6 +303,14 @@ bool TForm1::event(QEvent* event)
         break;
     }
     return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends the program: a calculation stops at once
+    // rather than when the program has gone.
+    calculation_->stop();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -2,8 +2,8 @@
 // The main window, Form1: the layout of Unit1.ui and the four commands.
 //
 //   Button1Click  "Расчитать": both charts from Edit1, Edit2, Edit8, Edit9;
-//                 a long time series goes on after the click, on a worker
-//                 thread, with its progress shown and a way to cancel it
+//                 a long time series goes on after the click (Calculation),
+//                 and the b chart follows it
 //   Button2Click  "Запуск"/"Пауза": switches Timer1 by Button2's caption
 //   Button3Click  "Сброс": stops, restores the animated view's fields, clears
 //   Timer1Timer   one generation of the animated view, once a second
@@ -14,7 +14,6 @@
 #pragma once
 
 #include <QChar>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,10 +21,9 @@
 
 #include "animation.h"
 
+class Calculation;
 class QLineEdit;
-class QProgressDialog;
 class QTimer;
-class TimeSeriesRun;
 
 namespace Ui {
 class TForm1;
@@ -61,18 +59,22 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     using Handler = void (TForm1::*)();
     void run(Handler handler);
     void tickDue();
-    void startCalculation(std::int32_t n, double a, double b, double R);
-    void takeCalculatedPoints();
     void calculationDone();
     void endCalculation();
-    void stopCalculation();
-    void closeProgress();
     void fitOuterSize();
+
+    // What waits while an error box is open: the box's own event loop
+    // delivers timer and worker events too, and running them then would
+    // stack a second box over the first. Each runs once the box has closed.
+    enum Deferred { TickDue = 1, CalculationDone = 2 };
+    bool deferWhileBoxOpen(Deferred what);
+    void runDeferred();
 
     double readNumber(const QLineEdit* field) const;
     void writeNumber(QLineEdit* field, double value) const;
@@ -82,15 +84,10 @@ private:
     // Places the circles; lives, and moves on, as long as the window.
     model::DotRandom random_;
     QChar separator_;
-    // A tick fell due while an error box was open; it runs once the box closes.
-    bool tickWaiting_ = false;
+    int deferred_ = 0;  // Deferred flags
     // The frame size is known only once the window system has framed the
     // window; the outer size is fitted to it then, once.
     bool outerSizeFitted_ = false;
-    // A long calculation and its progress; after ui, so it goes first.
-    std::unique_ptr<TimeSeriesRun> calculation_;
-    QPointer<QProgressDialog> progress_;
-    std::int32_t calculationLength_ = 0;
-    double calculationA_ = 0;  // the b chart's parameters, as read at the click
-    double calculationR_ = 0;
+    // A long calculation; after ui, so it goes first.
+    std::unique_ptr<Calculation> calculation_;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Long calculations as a user meets them: "Расчитать" with more generations
 // than a click computes goes on while the window answers, shows its
-// progress, can be cancelled, and ends like a short one.
+// progress in the window, can be cancelled, and ends like a short one.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "Unit1.h"
 #include "application_setup.h"
@@ -20,11 +22,29 @@
 #include "form_test.h"
 #include "line_chart.h"
 #include "recurrence.h"
+#include "series.h"
 
 namespace {
 
 constexpr std::int32_t Longest = std::numeric_limits<std::int32_t>::max();
 constexpr int Wait = 120000;  // ms; a loaded machine may be slow, not wrong
+// A chaotic series: it never repeats, so a long one takes its time.
+const QStringList Chaotic {"2147483647", "10,5", "1", "20"};
+
+double Population(int generations, double a, double b, double R)
+{
+    double N = model::InitialPopulation;
+    for (int i = 0; i < generations; ++i)
+        N = model::NextPopulation(N, a, b, R);
+    return N;
+}
+
+std::vector<double> Sweep(double a, double R)
+{
+    std::vector<double> ys;
+    model::ComputeBSweep(a, R, [&](model::Point p) { ys.push_back(p.y); });
+    return ys;
+}
 
 }  // namespace
 
@@ -33,29 +53,40 @@ class CalculationTest : public FormTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetUpApplication(); }
+    void initTestCase();
     void init();
     void cleanup();
 
     void endsLikeAShortOne_data();
     void endsLikeAShortOne();
-    void showsProgressAndCancels();
+    void progressAfterADelayAndTheWindowStaysUsable();
+    void cancel_data();
+    void cancel();
     void newClickReplacesARunningOne();
-    void closingDuringACalculation();
+    void closingStopsTheCalculation();
+    void bChartUsesTheParametersReadAtTheClick();
+    void endWaitsForATicksBox();
 
 private:
-    QProgressDialog* progress() const { return form->findChild<QProgressDialog*>(); }
-    void calculate(const QStringList& texts)  // Edit1, Edit2, Edit8, Edit9
+    QWidget* strip() const { return child<QWidget>(QStringLiteral("Progress")); }
+    void calculate(const QStringList& texts)
     {
-        setFieldTexts({"Edit1", "Edit2", "Edit8", "Edit9"}, texts);
-        button(QStringLiteral("Button1"))->click();
+        setFieldTexts(CalculationFields, texts);
+        click("Button1");
     }
 };
+
+void CalculationTest::initTestCase()
+{
+    SetUpApplication();
+    if (QLocale::system().decimalPoint() != u",")
+        QSKIP("the rows are written with a comma");
+}
 
 void CalculationTest::init()
 {
     openForm();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
 }
 
 void CalculationTest::cleanup()
@@ -67,8 +98,7 @@ void CalculationTest::endsLikeAShortOne_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("message");
-    // b = 1 takes the quick integral path of the power.
-    QTest::newRow("completes") << QStringList {"3000000", "1", "1", "4"} << QString();
+    QTest::newRow("completes") << QStringList {"3000000", "10,5", "1", "20"} << QString();
     // a = 0: each generation multiplies by R = 1.00005; about 14 million
     // generations reach the top of a double.
     QTest::newRow("fails at a late generation")
@@ -79,8 +109,6 @@ void CalculationTest::endsLikeAShortOne()
 {
     QFETCH(QStringList, texts);
     QFETCH(QString, message);
-    if (QLocale::system().decimalPoint() != u",")
-        QSKIP("the rows are written with a comma");
     calculate(texts);
     QVERIFY(form->isCalculating());
     QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
@@ -89,9 +117,10 @@ void CalculationTest::endsLikeAShortOne()
     // The points a click would have appended: each generation in turn, up
     // to n or to the one that fails.
     const std::int32_t n = texts[0].toInt();
-    const double b = texts[1] == u"1" ? 1.0 : 0.1;
-    const double a = texts[2].toDouble();
-    const double R = QLocale(QLocale::Russian).toDouble(texts[3]);
+    const QLocale russian(QLocale::Russian);
+    const double b = russian.toDouble(texts[1]);
+    const double a = russian.toDouble(texts[2]);
+    const double R = russian.toDouble(texts[3]);
     LineChart* time = chart("Chart1");
     double N = 100, lowest = N, highest = N, last = N;
     std::int64_t points = 0;
@@ -112,75 +141,151 @@ void CalculationTest::endsLikeAShortOne()
     QCOMPARE(time->leftAxis().lower, lowest);
     QCOMPARE(time->leftAxis().upper, highest);
     QCOMPARE(chart("Chart2")->count(), message.isEmpty() ? 10 : 0);
-    QVERIFY(!progress());
+    QVERIFY(!strip()->isVisible());
 }
 
-void CalculationTest::showsProgressAndCancels()
+void CalculationTest::progressAfterADelayAndTheWindowStaysUsable()
 {
-    calculate({"2147483647", "0,1", "1", "4"});
-    // Shown once the calculation has run for a while, in Russian.
-    QTRY_VERIFY_WITH_TIMEOUT(progress() && progress()->isVisible(), 5000);
-    QProgressDialog* dialog = progress();
-    QVERIFY(dialog->labelText().contains(u"из"));
-    QCOMPARE(dialog->maximum(), Longest);
-    QPushButton* cancel = dialog->findChild<QPushButton*>();
-    QVERIFY(cancel);
-    QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+    calculate(Chaotic);
+    // Not at once: a calculation that ends soon never shows it.
+    QTest::qWait(100);
+    QVERIFY(!strip()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(strip()->isVisible(), 5000);
+    QVERIFY(form->isCalculating());
+    const auto* label = child<QLabel>(QStringLiteral("ProgressLabel"));
+    const auto* bar = child<QProgressBar>(QStringLiteral("ProgressBar"));
+    QCOMPARE(button("ProgressCancel")->text(), QStringLiteral("Отмена"));
+    QCOMPARE(bar->maximum(), Longest);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, Wait);
+    QVERIFY(label->text().endsWith(QStringLiteral(" из ") + QLocale::system().toString(Longest)));
 
-    // Ticks go on meanwhile.
-    QVERIFY(
-        QMetaObject::invokeMethod(form->findChild<QTimer*>(QStringLiteral("Timer1")), "timeout"));
+    // The animated view works meanwhile: start, a tick, reset.
+    click("Button2");
+    QVERIFY(timer()->isActive());
+    QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
+    tick();
     QCOMPARE(edit("Edit3")->text(), QStringLiteral("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > 0, Wait);
+    click("Button3");
+    QVERIFY(!timer()->isActive());
+    QCOMPARE(edit("Edit3")->text(), QStringLiteral("0"));
+    QVERIFY(form->isCalculating());
 
-    // Cancelled: the points so far stay, no b chart, no box; the dialog
-    // stays hidden while the last points come in.
-    struct ShowCounter : QObject
-    {
-        int shown = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            shown += event->type() == QEvent::Show;
-            return false;
-        }
-    } shows;
-    dialog->installEventFilter(&shows);
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    // The chart shows the progress as it goes.
+    const qsizetype shown = chart("Chart1")->count();
+    QTRY_VERIFY_WITH_TIMEOUT(chart("Chart1")->count() > shown, Wait);
+    QCOMPARE(reports, QStringList());
+}
+
+void CalculationTest::cancel_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("«Отмена»") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void CalculationTest::cancel()
+{
+    QFETCH(bool, escape);
+    // The focus is on Button1 when it is pressed from the keyboard.
+    button("Button1")->setFocus();
+    calculate(Chaotic);
+    QTRY_VERIFY_WITH_TIMEOUT(strip()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(chart("Chart1")->count() > 0, Wait);
+    if (escape)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        click("ProgressCancel");
+    // The strip goes at once and stays hidden while the last points come.
+    QVERIFY(!strip()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
-    QCOMPARE(shows.shown, 0);
+    QVERIFY(!strip()->isVisible());
+
+    // The points so far stay, no b chart, no box, and the focus is back.
     QCOMPARE(reports, QStringList());
     const qsizetype kept = chart("Chart1")->count();
     QVERIFY(kept > 0 && kept < Longest);
     QCOMPARE(chart("Chart1")->yValue(0), 100.0);
     QCOMPARE(chart("Chart2")->count(), 0);
-    QVERIFY(!progress());
-    // Nothing more arrives.
+    QCOMPARE(QApplication::focusWidget(), button("Button1"));
     QTest::qWait(50);
     QCOMPARE(chart("Chart1")->count(), kept);
 }
 
 void CalculationTest::newClickReplacesARunningOne()
 {
-    calculate({"2147483647", "0,1", "1", "4"});
-    QVERIFY(form->isCalculating());
-    // Clicked again before the progress shows: the first gives way, quietly.
-    calculate({"100", "0,1", "1", "4"});
-    QVERIFY(!form->isCalculating());
-    QTest::qWait(50);
-    QCOMPARE(reports, QStringList());
-    QCOMPARE(chart("Chart1")->count(), 100);
-    QCOMPARE(chart("Chart2")->count(), 10);
-    QVERIFY(!progress());
+    const struct
+    {
+        const char* when;
+        bool progressShown;
+    } rows[] = {{"before the progress shows", false}, {"once points are shown", true}};
+    for (const auto& row : rows) {
+        calculate(Chaotic);
+        QVERIFY(form->isCalculating());
+        if (row.progressShown) {
+            QTRY_VERIFY_WITH_TIMEOUT(strip()->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(chart("Chart1")->count() > 0, Wait);
+        }
+        // The first gives way, quietly: none of its points, nor its end.
+        calculate({"100", "0,1", "1", "4"});
+        QVERIFY2(!form->isCalculating(), row.when);
+        QVERIFY(!strip()->isVisible());
+        QTest::qWait(250);
+        QCOMPARE(reports, QStringList());
+        QCOMPARE(chart("Chart1")->count(), 100);
+        QCOMPARE(chart("Chart1")->yValue(99), Population(99, 1, 0.1, 4));
+        QCOMPARE(chart("Chart2")->count(), 10);
+    }
 }
 
-void CalculationTest::closingDuringACalculation()
+void CalculationTest::closingStopsTheCalculation()
 {
-    calculate({"2147483647", "0,1", "1", "4"});
+    calculate(Chaotic);
     QTRY_VERIFY_WITH_TIMEOUT(chart("Chart1")->count() > 0, Wait);
-    form->close();
-    form.reset();  // stops the worker before the charts go
+    // The title bar's X, WM_DELETE_WINDOW and Alt+F4 all come as a close.
+    QVERIFY(form->close());
+    QVERIFY(!form->isCalculating());
+    form.reset();
     QTest::qWait(20);
     QCOMPARE(reports, QStringList());
+}
+
+void CalculationTest::bChartUsesTheParametersReadAtTheClick()
+{
+    calculate({"3000000", "10,5", "1", "20"});
+    QVERIFY(form->isCalculating());
+    setFieldTexts({"Edit8", "Edit9"}, {"2", "3"});
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
+    QCOMPARE(reports, QStringList());
+    const std::vector<double> want = Sweep(1, 20);
+    QVERIFY(want != Sweep(2, 3));
+    QCOMPARE(chart("Chart2")->count(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(chart("Chart2")->yValue(i), want[std::size_t(i)]);
+}
+
+// A calculation that fails while a tick's box is open: its own box comes
+// after the first has closed, never on top of it.
+void CalculationTest::endWaitsForATicksBox()
+{
+    int open = 0, most = 0;
+    ErrorBox::SetReporter([&](QWidget*, const QString& text) {
+        most = std::max(most, ++open);
+        reports << text;
+        // The box's own loop runs meanwhile, long enough for the worker
+        // to fail and its end to arrive.
+        if (reports.size() == 1)
+            QTest::qWait(300);
+        --open;
+    });
+    // a = 0, R = 2: overflow after about a thousand generations.
+    calculate({"2147483647", "0,1", "0", "2"});
+    edit("Edit4")->setText(QStringLiteral("x"));
+    tick();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
+    QCOMPARE(most, 1);
+    QCOMPARE(reports, QStringList({FloatMessage("x"), "Floating point overflow."}));
+    QVERIFY(chart("Chart1")->count() > 1000);
+    QCOMPARE(chart("Chart2")->count(), 0);
 }
 
 QTEST_MAIN(CalculationTest)

@@ -16,6 +16,21 @@
 #include "error_box.h"
 #include "line_chart.h"
 
+// The fields each command reads, in the order of the layout's names.
+inline const QStringList CalculationFields {"Edit1", "Edit2", "Edit8", "Edit9"};
+inline const QStringList AnimationFields {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
+inline const QStringList AllFields = CalculationFields + AnimationFields;
+
+// The box texts of the two conversion failures.
+inline QString FloatMessage(const QString& text)
+{
+    return "'" + text + "' is not a valid floating point value.";
+}
+inline QString IntegerMessage(const QString& text)
+{
+    return "'" + text + "' is not a valid integer value.";
+}
+
 class FormTest : public QObject
 {
 protected:

@@ -21,19 +21,6 @@
 
 namespace {
 
-const QStringList CalculationFields {"Edit1", "Edit2", "Edit8", "Edit9"};
-const QStringList AnimationFields {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
-const QStringList AllFields = CalculationFields + AnimationFields;
-
-QString FloatMessage(const QString& text)
-{
-    return "'" + text + "' is not a valid floating point value.";
-}
-QString IntegerMessage(const QString& text)
-{
-    return "'" + text + "' is not a valid integer value.";
-}
-
 const QString MillionDigits(1'000'000, u'7');
 
 }  // namespace

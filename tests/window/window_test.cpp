@@ -134,8 +134,6 @@ private:
     }
 };
 
-const QStringList CalculationFields {"Edit1", "Edit2", "Edit8", "Edit9"};
-const QStringList AnimationFields {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
 const QStringList StartingAnimationTexts {"0", "100", "1", "0,1", "4"};
 
 void WindowTest::initTestCase()

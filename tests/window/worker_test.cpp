@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The worker of long calculations on its own, with no window: what it hands
+// over, how far it runs ahead of a taker, and how it stops.
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "calculation.h"
+#include "recurrence.h"
+#include "series.h"
+
+namespace {
+
+// A chaotic series: it never repeats, so the worker never stops early.
+constexpr double A = 1, B = 10.5, R = 20;
+constexpr std::int32_t Many = 100'000'000;
+// Tiny batches, so the bound is reached at once.
+const TimeSeriesRun::Limits Small {16, 4};
+constexpr std::size_t Bound = 16 * 4;
+
+// The ys of the first count points of the series.
+std::vector<double> Populations(std::int32_t n, double a, double b, double r)
+{
+    std::vector<double> ys;
+    try {
+        model::ComputeTimeSeries(n, a, b, r, [&](model::Point p) { ys.push_back(p.y); });
+    } catch (const model::ModelError&) { }
+    return ys;
+}
+
+bool IsPrefix(const std::vector<double>& part, const std::vector<double>& whole, std::size_t from)
+{
+    return from + part.size() <= whole.size()
+        && std::equal(part.begin(), part.end(), whole.begin() + std::ptrdiff_t(from));
+}
+
+}  // namespace
+
+class WorkerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endsWithItsSeries_data();
+    void endsWithItsSeries();
+    void runsAtMostItsBoundAhead();
+    void cancelWhileWaitingForTheTaker();
+    void destroyWhileWaitingForTheTaker();
+};
+
+void WorkerTest::endsWithItsSeries_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("r");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<qlonglong>("period");
+    using O = TimeSeriesRun::Outcome;
+    QTest::newRow("chaotic, many batches") << 1000 << A << B << R << int(O::Completed) << 0LL;
+    QTest::newRow("period 12, the longest")
+        << 2147483647 << 0.001 << 4.0 << 10.0 << int(O::Completed) << 12LL;
+    QTest::newRow("overflows") << 100000 << 1.0 << -1.0 << 4.0 << int(O::Failed) << 0LL;
+    QTest::newRow("empty") << 0 << A << B << R << int(O::Completed) << 0LL;
+}
+
+void WorkerTest::endsWithItsSeries()
+{
+    QFETCH(int, n);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, r);
+    QFETCH(int, outcome);
+    QFETCH(qlonglong, period);
+
+    TimeSeriesRun run(n, a, b, r, Small);
+    QSignalSpy finished(&run, &TimeSeriesRun::finished);
+    std::vector<double> got;
+    // Taken as it comes, as the window does.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const std::vector<double> ys = run.takePopulations();
+            got.insert(got.end(), ys.begin(), ys.end());
+            return finished.count() > 0;
+        },
+        60000));
+    const std::vector<double> ys = run.takePopulations();
+    got.insert(got.end(), ys.begin(), ys.end());
+
+    QCOMPARE(int(run.outcome()), outcome);
+    QCOMPARE(run.period(), period);
+    QCOMPARE(run.taken(), qint64(got.size()));
+    const std::vector<double> want = Populations(period ? std::int32_t(got.size()) : n, a, b, r);
+    QCOMPARE(got, want);
+    if (outcome == int(TimeSeriesRun::Outcome::Failed))
+        QVERIFY_THROWS_EXCEPTION(model::ModelError, std::rethrow_exception(run.error()));
+    QCOMPARE(finished.count(), 1);
+}
+
+void WorkerTest::runsAtMostItsBoundAhead()
+{
+    TimeSeriesRun run(Many, A, B, R, Small);
+    const std::vector<double> want = Populations(4 * Bound, A, B, R);
+    for (std::size_t round = 0; round < 3; ++round) {
+        QTRY_COMPARE(run.waiting(), Bound);
+        // It waits there, however long the taker takes.
+        QTest::qWait(20);
+        QCOMPARE(run.waiting(), Bound);
+        QCOMPARE(int(run.outcome()), int(TimeSeriesRun::Outcome::Running));
+        // Each take goes on where the last one stopped.
+        QVERIFY(IsPrefix(run.takePopulations(), want, round * Bound));
+        QCOMPARE(run.taken(), qint64((round + 1) * Bound));
+    }
+}
+
+void WorkerTest::cancelWhileWaitingForTheTaker()
+{
+    TimeSeriesRun run(Many, A, B, R, Small);
+    QSignalSpy finished(&run, &TimeSeriesRun::finished);
+    QTRY_COMPARE(run.waiting(), Bound);
+    run.cancel();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(int(run.outcome()), int(TimeSeriesRun::Outcome::Cancelled));
+    // What was computed before the cancel stays: the waiting batches and the
+    // one the worker held.
+    const std::vector<double> got = run.takePopulations();
+    QVERIFY(got.size() >= Bound && got.size() <= Bound + 16);
+    QVERIFY(IsPrefix(got, Populations(Bound + 16, A, B, R), 0));
+}
+
+void WorkerTest::destroyWhileWaitingForTheTaker()
+{
+    auto run = std::make_unique<TimeSeriesRun>(Many, A, B, R, Small);
+    QTRY_COMPARE(run->waiting(), Bound);
+    bool finished = false;
+    connect(run.get(), &TimeSeriesRun::finished, this, [&] { finished = true; });
+    run.reset();  // returns: the worker has stopped
+    // Its finished() never comes to a run that is gone.
+    QTest::qWait(20);
+    QVERIFY(!finished);
+}
+
+QTEST_GUILESS_MAIN(WorkerTest)
+#include "worker_test.moc"
