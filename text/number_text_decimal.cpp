@@ -89,7 +89,10 @@ std::optional<long double> ToExtended(const DecimalDigits& number)
         return sign * 0.0L;
 
     // Step 3: glibc's strtold is correctly rounded; hand it the digits alone,
-    // cut to the digits that can matter plus one sticky digit.
+    // cut to the digits that can matter plus one sticky digit. (libstdc++ 12's
+    // std::from_chars for long double rounds as well, but reports every result
+    // below the normal range as out of range and gives no value, so it cannot
+    // read the denormals.)
     std::string text = number.head.substr(0, std::min(length, kMaxSignificantDigits));
     if (number.sticky || length > text.size()) {
         exponent10 += static_cast<std::int64_t>(length - text.size()) - 1;
