@@ -8,8 +8,8 @@
 //   soak --short   the same at a tenth (a few seconds; what ctest runs)
 //
 // Each phase runs a tenth of its iterations to warm up (fonts, caches, the
-// charts' first buffers), then reads the heap in use (mallinfo2's uordblks)
-// before and after the rest. It fails (exit 1) when any phase grows by 1 MB
+// charts' first buffers), then reads the heap in use (mallinfo2's uordblks,
+// or AddressSanitizer's own count in that build) before and after the rest. It fails (exit 1) when any phase grows by 1 MB
 // or more, or when a phase does not do what it should (a tick that should
 // succeed reports an error, or one that should fail does not).
 //
@@ -23,6 +23,7 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,20 @@ namespace {
 
 constexpr long long GrowthLimit = 1 << 20;  // bytes
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizers' public allocator interface (GCC installs no header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Under AddressSanitizer, malloc is its allocator's, which glibc's mallinfo2
+// does not see; ask that allocator instead.
 long long HeapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
     return static_cast<long long>(mallinfo2().uordblks);
+#endif
 }
 
 struct Phase
