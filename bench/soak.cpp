@@ -9,9 +9,10 @@
 //
 // Each phase runs a tenth of its iterations to warm up (fonts, caches, the
 // charts' first buffers), then reads the heap in use (mallinfo2's uordblks,
-// or AddressSanitizer's own count in that build) before and after the rest. It fails (exit 1) when any phase grows by 1 MB
-// or more, or when a phase does not do what it should (a tick that should
-// succeed reports an error, or one that should fail does not).
+// or AddressSanitizer's own count in that build) before and after the rest.
+// It fails (exit 1) when any phase grows by 1 MB or more, or when a phase
+// does not do what it should (a tick that should succeed reports an error,
+// or one that should fail does not).
 //
 // The ticks call the tick handler through the error box guard as the timer
 // does, without waiting for the timer; errors go to a counting reporter
