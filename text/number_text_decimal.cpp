@@ -16,7 +16,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
               "the conversions are defined on the x87 extended format");
 
 // 10^0 .. 10^27: every one is exact in a 64-bit mantissa (5^27 < 2^64).
-constexpr std::array<long double, 28> kPowersOfTen = [] {
+constexpr std::array<long double, 28> PowersOfTen = [] {
     std::array<long double, 28> p {};
     p[0] = 1.0L;
     for (std::size_t i = 1; i < p.size(); ++i)
@@ -73,9 +73,9 @@ std::optional<long double> ToExtended(const DecimalDigits& number)
             integer = integer * 10 + static_cast<unsigned>(number.head[i] - '0');
         long double v = static_cast<long double>(integer);
         if (exponent10 > 0)
-            v *= kPowersOfTen[static_cast<std::size_t>(exponent10)];
+            v *= PowersOfTen[static_cast<std::size_t>(exponent10)];
         if (exponent10 < 0)
-            v /= kPowersOfTen[static_cast<std::size_t>(-exponent10)];
+            v /= PowersOfTen[static_cast<std::size_t>(-exponent10)];
         return sign * v;
     }
 
@@ -93,7 +93,7 @@ std::optional<long double> ToExtended(const DecimalDigits& number)
     // std::from_chars for long double rounds as well, but reports every result
     // below the normal range as out of range and gives no value, so it cannot
     // read the denormals.)
-    std::string text = number.head.substr(0, std::min(length, kMaxSignificantDigits));
+    std::string text = number.head.substr(0, std::min(length, MaxSignificantDigits));
     if (number.sticky || length > text.size()) {
         exponent10 += static_cast<std::int64_t>(length - text.size()) - 1;
         text += '1';
