@@ -113,7 +113,8 @@ void TForm1::Button1Click()
 
     // Step 3: each point is appended as it is emitted, so a generation that
     // fails leaves the points before it. The points are one trajectory, so
-    // the chart may keep checkpoints of a long one and recompute the rest.
+    // the chart may keep checkpoints of a long one and recompute the rest;
+    // once the series repeats itself, the chart repeats its cycle up to n.
     ui->Chart1->beginTrajectory([a, b, R](double N) { return model::NextPopulation(N, a, b, R); });
     if (n > ClickGenerations) {
         calculation_->start(n, a, b, R);
@@ -125,7 +126,7 @@ void TForm1::Button1Click()
         [this](model::Point p) { ui->Chart1->append(p.x, p.y, QString(), SeriesColor); },
         [&period](std::int64_t p) { period = p; });
     if (period > 0)
-        RepeatLastPoints(ui->Chart1, period, n, SeriesColor);
+        ui->Chart1->repeatLastPoints(period, n);
 
     // Step 4.
     model::ComputeBSweep(

@@ -15,17 +15,6 @@
 #include "recurrence.h"
 #include "series.h"
 
-void RepeatLastPoints(LineChart* chart, std::int64_t period, std::int64_t total,
-                      const QColor& colour)
-{
-    const qsizetype count = chart->count();
-    std::vector<double> cycle;
-    for (qsizetype i = count - period; i < count; ++i)
-        cycle.push_back(chart->yValue(i));
-    for (qsizetype i = count; i < total; ++i)
-        chart->append(double(i + 1), cycle[std::size_t((i - count) % period)], QString(), colour);
-}
-
 // ------------------------------------------------------------ the worker --
 
 TimeSeriesRun::TimeSeriesRun(std::int32_t n, double a, double b, double R, Limits limits,
@@ -257,8 +246,10 @@ Calculation::End Calculation::finish()
     ended_ = false;
     escape_->setEnabled(false);
     closeProgress();
+    // The series repeats its last cycle up to n: the chart takes that as
+    // it stands, without a point for each repetition.
     if (period > 0)
-        RepeatLastPoints(controls_.chart, period, n_, controls_.colour);
+        controls_.chart->repeatLastPoints(period, n_);
     return end;
 }
 

@@ -27,11 +27,6 @@ class QPushButton;
 class QShortcut;
 class QWidget;
 
-// After the points of a series up to its first full cycle, the last period
-// of them: the chart goes on repeating them until it holds total points.
-void RepeatLastPoints(LineChart* chart, std::int64_t period, std::int64_t total,
-                      const QColor& colour);
-
 // The time series of n generations, computed on a worker thread.
 //
 // The worker runs the model's ComputeTimeSeriesUntilCycle and nothing else:

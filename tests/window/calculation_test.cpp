@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,6 +60,8 @@ private slots:
 
     void endsLikeAShortOne_data();
     void endsLikeAShortOne();
+    void periodicSeriesEndAtOnce_data();
+    void periodicSeriesEndAtOnce();
     void progressAfterADelayAndTheWindowStaysUsable();
     void cancel_data();
     void cancel();
@@ -142,6 +145,56 @@ void CalculationTest::endsLikeAShortOne()
     QCOMPARE(time->leftAxis().upper, highest);
     QCOMPARE(chart("Chart2")->count(), message.isEmpty() ? 10 : 0);
     QVERIFY(!strip()->isVisible());
+}
+
+void CalculationTest::periodicSeriesEndAtOnce_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("tail");  // generations before the cycle, at most
+    QTest::newRow("starting values") << QStringList {"2147483647", "0,1", "1", "4"} << 600;
+    QTest::newRow("b = 1") << QStringList {"2147483647", "1", "1", "4"} << 30;
+    QTest::newRow("period 12") << QStringList {"2147483647", "4", "0,001", "10"} << 2000;
+}
+
+// The series repeats itself within a few hundred generations: all n points
+// are charted without computing them, and no progress is ever shown.
+void CalculationTest::periodicSeriesEndAtOnce()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, tail);
+    struct ShowCounter : QObject
+    {
+        int shown = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            shown += event->type() == QEvent::Show;
+            return false;
+        }
+    } shows;
+    strip()->installEventFilter(&shows);
+    calculate(texts);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
+    QCOMPARE(shows.shown, 0);
+    QCOMPARE(reports, QStringList());
+
+    const QLocale russian(QLocale::Russian);
+    const double b = russian.toDouble(texts[1]);
+    const double a = russian.toDouble(texts[2]);
+    const double R = russian.toDouble(texts[3]);
+    std::vector<double> ys;
+    model::ComputeTimeSeries(tail + 2000, a, b, R, [&](model::Point p) { ys.push_back(p.y); });
+    LineChart* time = chart("Chart1");
+    QCOMPARE(time->count(), qsizetype(Longest));
+    QCOMPARE(time->xValue(Longest - 1), double(Longest));
+    for (int t : {1, tail, tail + 1999})
+        QCOMPARE(time->yValue(t - 1), ys[std::size_t(t - 1)]);
+    // Far out, the cycle's value: the same as 2^31 - 1 minus a multiple of
+    // every period up to 12 (27720) generations before it.
+    const double last = time->yValue(Longest - 1);
+    QCOMPARE(last, time->yValue(Longest - 1 - 27720 * 1000));
+    QCOMPARE(time->leftAxis().lower, *std::min_element(ys.begin(), ys.end()));
+    QCOMPARE(time->leftAxis().upper, *std::max_element(ys.begin(), ys.end()));
+    QCOMPARE(chart("Chart2")->count(), 10);
 }
 
 void CalculationTest::progressAfterADelayAndTheWindowStaysUsable()
