@@ -15,8 +15,7 @@
 //   drag and one zoom drag on Chart1, each to its repaint: ms per repaint.
 //   Baseline: the plain QCustomPlot graph of the same n points with its
 //   adaptive sampling, its range moved and replotted.
-// Longest: n = 2147483647 with b = 1: ms and peak_MB; baseline_MB is what
-//   plain QCustomPlot would hold for its points (not run: 32 GB).
+// Periodic, CycleWatch, Chaotic: long calculations; see each below.
 // Tick/<population>: TForm1::Timer1Timer from its fields to the finished
 //   picture and the fields written: tick_ms; screen_ms adds Image2's repaint.
 //   Baseline: the same fields read and written, the step, and the picture
@@ -33,6 +32,9 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -103,11 +105,13 @@ struct Window
     LineChart* chart(const char* name) { return Child<LineChart>(form, name); }
 
     // Click to both charts painted.
-    double calculate(std::int32_t n, const QString& b = QString())
+    double calculate(std::int32_t n, const QString& b = QString(), const QString& R = QString())
     {
         Child<QLineEdit>(form, "Edit1")->setText(QString::number(n));
         if (!b.isEmpty())
             Child<QLineEdit>(form, "Edit2")->setText(b);
+        if (!R.isEmpty())
+            Child<QLineEdit>(form, "Edit9")->setText(R);
         const auto start = Clock::now();
         Child<QPushButton>(form, "Button1")->click();
         if (form.isCalculating()) {
@@ -200,28 +204,152 @@ BENCHMARK(Calculate)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The longest series "Время" takes, with b = 1 (the quick integral power):
-// its time and the peak memory, against what plain QCustomPlot would need
-// to hold its points (16 bytes each; not run).
-void Longest(benchmark::State& state)
+// Today's path for a series: every generation computed and appended to a
+// trajectory chart, with no look for a cycle; ms per generation, measured
+// over count generations.
+double PerGenerationMs(std::int32_t count, double a, double b, double r)
+{
+    LineChart chart;
+    chart.beginTrajectory([=](double N) { return model::NextPopulation(N, a, b, r); });
+    const auto start = Clock::now();
+    model::ComputeTimeSeries(count, a, b, r,
+                             [&](model::Point p) { chart.append(p.x, p.y, QString(), Qt::red); });
+    return MillisecondsSince(start) / count;
+}
+
+// Periodic/<b>: n = 2147483647 with a = 1, R = 4 (b = 0,1 settles on a fixed
+// point after about 500 generations, b = 1 on 3 after 27): click to both
+// charts painted, ms, against n = 100 in the same run (n100_ms; the goal is
+// ratio = ms / n100_ms <= 3), and whether the progress strip ever showed.
+// Baseline: today's path, every generation computed and appended, estimated
+// from its cost per generation over 10^6 of them (estimated = 1).
+void Periodic(benchmark::State& state)
 {
     constexpr std::int32_t n = 2147483647;
-    double ms = 0, peak = 0;
+    const bool integral = state.range(0) == 1;
+    const QString b = integral ? QStringLiteral("1") : QStringLiteral("0,1");
+    double ms = 0, shortMs = 0, peak = 0;
+    int shown = 0;
     for (auto _ : state) {
-        ResetPeak();
         Window window;
-        ms = window.calculate(n, QStringLiteral("1"));
+        shortMs = window.calculate(100, b);
+        struct ShowCounter : QObject
+        {
+            int shown = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                shown += event->type() == QEvent::Show;
+                return false;
+            }
+        } shows;
+        Child<QWidget>(window.form, "Progress")->installEventFilter(&shows);
+        ResetPeak();
+        ms = window.calculate(n, b);
         peak = StatusMB("VmHWM");
+        shown = shows.shown;
+        if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
+            state.SkipWithError("the charts are not complete");
+        state.SetIterationTime(ms / 1000);
+    }
+    const double baseline = PerGenerationMs(1'000'000, A, integral ? 1.0 : B, R) * n;
+    state.counters["ms"] = ms;
+    state.counters["n100_ms"] = shortMs;
+    state.counters["ratio"] = ms / shortMs;
+    state.counters["progress_shown"] = shown;
+    state.counters["peak_MB"] = peak;
+    state.counters["baseline_ms"] = baseline;
+    state.counters["estimated"] = 1;
+    state.counters["speedup"] = baseline / ms;
+}
+BENCHMARK(Periodic)->ArgName("b_is_1")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// CycleWatch/<b>: the look for a cycle on a series that never repeats
+// (a = 1, R = 20; b = 10,5 on the logarithm path, b = 4 on the integral
+// one), n = 10^7 on this thread: ComputeTimeSeriesUntilCycle against plain
+// ComputeTimeSeries, each the best of five; cost = ours / baseline - 1
+// (the goal is at most 2 %).
+void CycleWatch(benchmark::State& state)
+{
+    constexpr std::int32_t n = 10'000'000;
+    const double b = state.range(0) == 4 ? 4.0 : 10.5;
+    double ours = 1e300, plain = 1e300;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            double sum = 0;
+            auto start = Clock::now();
+            model::ComputeTimeSeries(n, 1.0, b, 20.0, [&](model::Point p) { sum += p.y; });
+            plain = std::min(plain, MillisecondsSince(start));
+            benchmark::DoNotOptimize(sum);
+            bool repeated = false;
+            start = Clock::now();
+            model::ComputeTimeSeriesUntilCycle(
+                n, 1.0, b, 20.0, [&](model::Point p) { sum += p.y; },
+                [&](std::int64_t) { repeated = true; });
+            ours = std::min(ours, MillisecondsSince(start));
+            benchmark::DoNotOptimize(sum);
+            if (repeated)
+                state.SkipWithError("the series repeats");
+        }
+        state.SetIterationTime(ours / 1000);
+    }
+    state.counters["ms"] = ours;
+    state.counters["baseline_ms"] = plain;
+    state.counters["cost_percent"] = 100 * (ours / plain - 1);
+}
+BENCHMARK(CycleWatch)
+    ->ArgName("b")
+    ->Arg(10)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double ProcessCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Chaotic: "Расчитать" with n = 10^7, a = 1, b = 10,5, R = 20, a series
+// that never repeats, through the window: click to both charts painted (ms),
+// the process's CPU time meanwhile (cpu_ms) and the time charts' replots a
+// second. Baseline: the model's own generations on this thread (model_ms).
+// cpu_per_wall = cpu_ms / ms (goal <= 1.1); wall_per_model = ms / model_ms,
+// which on one core (run under taskset -c N) is the window's whole cost
+// (goal <= 1.1).
+void Chaotic(benchmark::State& state)
+{
+    constexpr std::int32_t n = 10'000'000;
+    double ms = 0, cpu = 0, replots = 0;
+    auto start = Clock::now();
+    double last = 0;
+    model::ComputeTimeSeries(n, 1.0, 10.5, 20.0, [&](model::Point p) { last = p.y; });
+    benchmark::DoNotOptimize(last);
+    const double model = MillisecondsSince(start);
+    for (auto _ : state) {
+        Window window;
+        Child<QLineEdit>(window.form, "Edit8")->setText(QStringLiteral("1"));
+        int count = 0;
+        QObject::connect(window.chart("Chart1")->findChild<QCustomPlot*>(),
+                         &QCustomPlot::afterReplot, [&] { ++count; });
+        const double cpuStart = ProcessCpuMs();
+        ms = window.calculate(n, QStringLiteral("10,5"), QStringLiteral("20"));
+        cpu = ProcessCpuMs() - cpuStart;
+        replots = count / (ms / 1000);
         if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
             state.SkipWithError("the charts are not complete");
         state.SetIterationTime(ms / 1000);
     }
     state.counters["ms"] = ms;
-    state.counters["peak_MB"] = peak;
-    state.counters["baseline_MB"] = 16.0 * n / (1 << 20);
-    state.counters["memory_ratio"] = 16.0 * n / (1 << 20) / peak;
+    state.counters["cpu_ms"] = cpu;
+    state.counters["model_ms"] = model;
+    state.counters["cpu_per_wall"] = cpu / ms;
+    state.counters["wall_per_model"] = ms / model;
+    state.counters["replots_per_s"] = replots;
 }
-BENCHMARK(Longest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Chaotic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
 {
