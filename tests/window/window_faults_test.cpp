@@ -123,7 +123,10 @@ void WindowFaultsTest::badInput()
     QFETCH(QString, after);
     const bool calculation = CalculationFields.contains(field);
 
-    // Something to lose: full charts and a picture.
+    // Something to lose: full charts and a picture. The timer is on, but
+    // the ticks are this test's own: the timer's first would come only after
+    // an hour.
+    timer()->setInterval(3'600'000);
     click("Button1");
     click("Button2");
     tick();
@@ -211,14 +214,13 @@ void WindowFaultsTest::longMessageInTheBox()
 
 namespace {
 
-enum class Command { Calculate, Tick, Start };
+enum class Command { Calculate, Tick };
 
 struct Outcome
 {
     int timePoints = -1;  // -1: not checked
     int sweepPoints = -1;
     bool pictureKept = false;
-    bool pictureWhite = false;
     bool running = false;
 };
 
@@ -244,9 +246,6 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn_data()
     Outcome kept;
     kept.pictureKept = true;
     kept.running = true;
-    Outcome cleared;
-    cleared.pictureWhite = true;
-    cleared.running = true;
 
     QTest::newRow("calculate, reading Edit1")
         << Command::Calculate << QStringList {"Edit1"} << QStringList {"x"} << IntegerMessage("x")
@@ -254,22 +253,11 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn_data()
     QTest::newRow("calculate, reading Edit9")
         << Command::Calculate << QStringList {"Edit9"} << QStringList {"x"} << FloatMessage("x")
         << calc(0, 0);
-    QTest::newRow("calculate, a generation of the time series")
-        << Command::Calculate << QStringList {"Edit1", "Edit8", "Edit9"}
-        << QStringList {"5", "0", "1E300"} << "Floating point overflow." << calc(2, 0);
-    QTest::newRow("calculate, a generation of the b sweep")
-        << Command::Calculate << QStringList {"Edit1", "Edit2", "Edit8"}
-        << QStringList {"3", "2", "-1"} << "Invalid floating point operation." << calc(3, 1);
     QTest::newRow("tick, reading Edit7")
         << Command::Tick << QStringList {"Edit7"} << QStringList {"x"} << FloatMessage("x") << kept;
     QTest::newRow("tick, computing N'")
         << Command::Tick << QStringList {"Edit7"} << QStringList {"1E308"}
         << "Floating point overflow." << kept;
-    QTest::newRow("tick, counting the circles")
-        << Command::Tick << QStringList {"Edit4", "Edit5"} << QStringList {"1E19", "0"}
-        << "Invalid floating point operation." << cleared;
-    QTest::newRow("start, the timer refused") << Command::Start << QStringList() << QStringList()
-                                              << "Not enough timers available." << Outcome();
 }
 
 // Each command through the running event loop: clicks on the buttons and
@@ -306,12 +294,6 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
     case Command::Tick:
         QTRY_VERIFY(!reports.isEmpty());
         break;
-    case Command::Start:
-        timer()->setInterval(-1);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "QObject::startTimer: Timers cannot have negative intervals");
-        click("Button2");
-        break;
     }
     QCOMPARE(reports.first(), message);
     QVERIFY(answers());
@@ -323,11 +305,6 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
     }
     if (outcome.pictureKept)
         QCOMPARE(picture(), before);
-    if (outcome.pictureWhite) {
-        QImage white(picture().size(), picture().format());
-        white.fill(Qt::white);
-        QCOMPARE(picture(), white);
-    }
     QCOMPARE(timer()->isActive(), outcome.running);
     QCOMPARE(button("Button2")->text(),
              outcome.running ? QStringLiteral("Пауза") : QStringLiteral("Запуск"));
@@ -347,12 +324,6 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
         // Still running: the ticks go on from the starting texts.
         QTRY_VERIFY(edit("Edit3")->text().toInt() >= 2);
         QVERIFY(picture() != before);
-        break;
-    case Command::Start:
-        click("Button2");
-        QVERIFY(timer()->isActive());
-        QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
-        QTRY_COMPARE(edit("Edit3")->text(), QStringLiteral("1"));
         break;
     }
     QCOMPARE(reports, QStringList());

@@ -426,8 +426,8 @@ void WindowTest::calculateFailures_data()
         << QStringList {"1,0", "0,1", "1", "4"} << "'1,0' is not a valid integer value." << 0 << 0;
     QTest::newRow("Edit2 before Edit8") << QStringList {"10", "y", "z", "w"}
                                         << "'y' is not a valid floating point value." << 0 << 0;
-    QTest::newRow("abc in Edit8") << QStringList {"10", "0,1", "abc", "4"}
-                                  << "'abc' is not a valid floating point value." << 0 << 0;
+    QTest::newRow("abc in Edit8, before Edit9")
+        << QStringList {"10", "0,1", "abc", "w"} << FloatMessage("abc") << 0 << 0;
     QTest::newRow("Edit9 beyond a double")
         << QStringList {"10", "0,1", "1", "1E400"} << "Floating point overflow." << 0 << 0;
     // a = 0: each generation multiplies by R; the second no longer fits.
@@ -451,6 +451,7 @@ void WindowTest::calculateFailures()
         QSKIP("the rows are written with a comma");
 
     // Points of an earlier calculation must not survive.
+    const QStringList starting = fieldTexts(CalculationFields);
     click("Button1");
     QCOMPARE(chart("Chart1")->count(), 100);
 
@@ -461,6 +462,14 @@ void WindowTest::calculateFailures()
     QCOMPARE(chart("Chart2")->count(), sweepPoints);
     // A failing command leaves its fields as typed.
     QCOMPARE(fieldTexts(CalculationFields), texts);
+
+    // The program goes on: with the fields put right the command works.
+    reports.clear();
+    setFieldTexts(CalculationFields, starting);
+    click("Button1");
+    QCOMPARE(reports, QStringList());
+    QCOMPARE(chart("Chart1")->count(), 100);
+    QCOMPARE(chart("Chart2")->count(), 10);
 }
 
 // ------------------------------------------------------------------ tick --
@@ -552,11 +561,15 @@ void WindowTest::tickFailures_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("areaCleared");
 
-    QTest::newRow("time not a number") << QStringList {"x", "100", "1", "0,1", "4"}
-                                       << "'x' is not a valid floating point value." << false;
-    QTest::newRow("R, read last, not a number")
-        << QStringList {"1", "100", "1", "0,1", "R"} << "'R' is not a valid floating point value."
-        << false;
+    // The fields are read Edit3, Edit4, Edit5, Edit6, Edit7: the first bad
+    // one speaks.
+    const QStringList bad {"t", "N", "a", "b", "R"};
+    const QStringList good {"1", "100", "1", "0,1", "4"};
+    for (qsizetype first = 0; first < bad.size(); ++first) {
+        const QStringList texts = good.first(first) + bad.sliced(first);
+        QTest::addRow("%s read before the rest", qPrintable(AnimationFields[first]))
+            << texts << FloatMessage(bad[first]) << false;
+    }
     QTest::newRow("generation overflows")
         << QStringList {"1", "100", "1", "0,1", "1E308"} << "Floating point overflow." << false;
     QTest::newRow("generation divides by zero")
@@ -712,6 +725,14 @@ void WindowTest::refusedTimer()
     QCOMPARE(reports, QStringList {"Not enough timers available."});
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
+
+    // Once the system gives timers again, the same click starts it.
+    reports.clear();
+    timer()->setInterval(1000);
+    click("Button2");
+    QVERIFY(timer()->isActive());
+    QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
+    QCOMPARE(reports, QStringList());
 }
 
 // ------------------------------------------------------------- error box --
@@ -758,7 +779,6 @@ void WindowTest::errorBox()
     click("Button1");  // returns once the box is closed
 
     QVERIFY(box.seen);
-    QCOMPARE(box.caption, ApplicationTitle(QStringLiteral("window_tests")));
     QCOMPARE(box.caption, QStringLiteral("window_tests"));
     QCOMPARE(box.text, QStringLiteral("'<b>abc</b>' is not a valid floating point value."));
     QVERIFY(box.plainText);
