@@ -4,15 +4,17 @@
 //
 //   calc_bench --benchmark_counters_tabular=true
 //
-// Calculate/<n>: click to both charts painted (the calculation's end waited
-//   for, then both charts' pending repaint run and painted): ms; model_ms,
-//   the generations alone with no chart, is the floor. Baseline:
+// Calculate/<n>: the starting values, click to both charts painted (the
+//   calculation's end waited for, then both charts' pending repaint run and
+//   painted): ms; model_ms is every generation computed with no chart, which
+//   the series' fixed point after about 500 spares ours. Baseline:
 //   two plain QCustomPlot graphs fed point by point with addData,
 //   rescaleAxes, replot and paint. peak_MB / baseline_peak_MB: the peak
 //   resident memory of the process during each (VmHWM, reset before each
 //   through /proc/self/clear_refs), base_MB: resident before either.
-// Repaint/<n>: after a calculation of n, one scroll step of a right-button
-//   drag and one zoom drag on Chart1, each to its repaint: ms per repaint.
+// Repaint/<n>: after a calculation of n that never repeats (b = 10,5, R = 20),
+//   one scroll step of a right-button drag and one zoom drag on Chart1, each
+//   to its repaint: ms per repaint.
 //   Baseline: the plain QCustomPlot graph of the same n points with its
 //   adaptive sampling, its range moved and replotted.
 // Periodic, CycleWatch, Chaotic: long calculations; see each below.
@@ -362,9 +364,11 @@ void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
 
 void Repaint(benchmark::State& state)
 {
+    // A series that never repeats, so each column's range is recomputed from
+    // the chart's checkpoints.
     const auto n = static_cast<std::int32_t>(state.range(0));
     Window window;
-    window.calculate(n);
+    window.calculate(n, QStringLiteral("10,5"), QStringLiteral("20"));
     LineChart* chart = window.chart("Chart1");
     const QRect plot = chart->plotRect();
     constexpr int Steps = 20;
@@ -403,7 +407,7 @@ void Repaint(benchmark::State& state)
 
     // The plain graph of the same points, scrolled.
     PlainChart plain;
-    model::ComputeTimeSeries(n, A, B, R, [&](model::Point p) { plain.add(p); });
+    model::ComputeTimeSeries(n, A, 10.5, 20, [&](model::Point p) { plain.add(p); });
     plain.show();
     const QCPRange range = plain.plot.xAxis->range();
     const auto start = Clock::now();
