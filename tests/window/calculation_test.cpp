@@ -232,18 +232,23 @@ void CalculationTest::progressAfterADelayAndTheWindowStaysUsable()
 void CalculationTest::cancel_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::newRow("«Отмена»") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<QString>("typing");  // a field the user is in meanwhile
+    QTest::newRow("«Отмена»") << false << QString();
+    QTest::newRow("Escape") << true << QString();
+    QTest::newRow("Escape in a field") << true << "Edit3";
 }
 
 void CalculationTest::cancel()
 {
     QFETCH(bool, escape);
+    QFETCH(QString, typing);
     // The focus is on Button1 when it is pressed from the keyboard.
     button("Button1")->setFocus();
     calculate(Chaotic);
     QTRY_VERIFY_WITH_TIMEOUT(strip()->isVisible(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(chart("Chart1")->count() > 0, Wait);
+    if (!typing.isEmpty())
+        edit(typing)->setFocus();
     if (escape)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     else
@@ -259,7 +264,8 @@ void CalculationTest::cancel()
     QVERIFY(kept > 0 && kept < Longest);
     QCOMPARE(chart("Chart1")->yValue(0), 100.0);
     QCOMPARE(chart("Chart2")->count(), 0);
-    QCOMPARE(QApplication::focusWidget(), button("Button1"));
+    QCOMPARE(QApplication::focusWidget(),
+             typing.isEmpty() ? static_cast<QWidget*>(button("Button1")) : edit(typing));
     QTest::qWait(50);
     QCOMPARE(chart("Chart1")->count(), kept);
 }
