@@ -21,6 +21,7 @@
 #include "recurrence.h"
 #include "series.h"
 #include "ui_Unit1.h"
+#include "window_place.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::tickDue);
 
-    move(WindowPlace);
+    move(PlaceOnScreen(QRect(WindowPlace, OuterSize)));
     ui->Edit1->setFocus();
 }
 
