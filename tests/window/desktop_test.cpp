@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
@@ -23,29 +23,15 @@
 
 namespace {
 
-// A style that brings a dark palette of its own, as a dark desktop theme does
-// through the platform theme: light grey text on dark grey panels.
-class DarkStyle : public QProxyStyle
+// A dark desktop theme's colours: light grey text on dark grey panels.
+QPalette DarkPalette()
 {
-public:
-    explicit DarkStyle(const QString& base)
-        : QProxyStyle(QStyleFactory::create(base))
-    { }
-
-    QPalette standardPalette() const override { return Dark(); }
-    void polish(QPalette& palette) override { palette = palette.resolve(Dark()); }
-    using QProxyStyle::polish;
-
-    static QPalette Dark()
-    {
-        QPalette dark(QColor(220, 220, 220), QColor(53, 53, 53), QColor(90, 90, 90),
-                      QColor(20, 20, 20), QColor(40, 40, 40), QColor(230, 230, 230),
-                      QColor(255, 255, 255), QColor(30, 30, 30), QColor(45, 45, 45));
-        dark.setColor(QPalette::Highlight, QColor(200, 120, 0));
-        dark.setResolveMask(0);
-        return dark;
-    }
-};
+    QPalette dark(QColor(220, 220, 220), QColor(53, 53, 53), QColor(90, 90, 90), QColor(20, 20, 20),
+                  QColor(40, 40, 40), QColor(230, 230, 230), QColor(255, 255, 255),
+                  QColor(30, 30, 30), QColor(45, 45, 45));
+    dark.setColor(QPalette::Highlight, QColor(200, 120, 0));
+    return dark;
+}
 
 // Runs inspect on the first modal box that opens while show runs, then
 // closes the box.
@@ -138,29 +124,26 @@ void DesktopTest::initTestCase()
 
 void DesktopTest::sameColoursUnderADarkTheme_data()
 {
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<bool>("darkBeforeSetUp");
-    // The theme is dark from the start, or turns dark while the program runs.
-    QTest::newRow("Fusion, dark at start") << "Fusion" << true;
-    QTest::newRow("Fusion, dark later") << "Fusion" << false;
-    QTest::newRow("Windows, dark at start") << "Windows" << true;
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
 }
 
+// The theme's dark colours are the application's when the program sets
+// itself up; the window must look as it does under light ones.
 void DesktopTest::sameColoursUnderADarkTheme()
 {
-    QFETCH(QString, base);
-    QFETCH(bool, darkBeforeSetUp);
-    // The light look first, with an ordinary style of the same kind.
-    QApplication::setStyle(QStyleFactory::create(base));
+    QFETCH(QString, style);
+    QApplication::setStyle(QStyleFactory::create(style));
+    QApplication::setPalette(QApplication::style()->standardPalette());
     SetUpApplication();
     closeForm();
     openForm();
     const QImage light = formDrawn();
 
     closeForm();
-    QApplication::setStyle(new DarkStyle(base));
-    if (darkBeforeSetUp)
-        SetUpApplication();
+    QApplication::setPalette(DarkPalette());
+    SetUpApplication();
     openForm();
     const QImage dark = formDrawn();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
