@@ -2,7 +2,8 @@
 <!DOCTYPE TS>
 <!-- SPDX-License-Identifier: GPL-3.0-or-later -->
 <!-- The Qt texts the window shows, in Russian: the edit fields' context menu
-     and the error box's button. The sources are Qt's own texts, so this file
+     and the error box's button (GNOME's and GTK's theme gives that button a
+     mnemonic, so it has a text of its own). The sources are Qt's own texts, so this file
      is written by hand, not by lupdate. -->
 <TS version="2.1" language="ru_RU">
 <context>
@@ -41,6 +42,13 @@
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>QGnomeTheme</name>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;ОК</translation>
     </message>
 </context>
 </TS>
