@@ -5,22 +5,17 @@
 # fixed by the layout (a white window, button-face panels, coloured titles),
 # and a theme's light text would vanish on them.
 #
-#   dark_theme.sh PROGRAM [SCREENSHOT-PREFIX]
+# On the current X display (ctest runs it under xvfb-run):
+#   dark_theme.sh PROGRAM [FAILED-SHOTS-DIR]
 set -euo pipefail
-program=$1
-prefix=${2:-}
-
-if [[ -z ${POPULATION_E2E_DISPLAY:-} ]]; then
-  exec xvfb-run -a -s '-screen 0 1400x900x24' env POPULATION_E2E_DISPLAY=1 "$0" "$@"
-fi
-
+program=$1 shots=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() {
   echo "dark_theme: $*" >&2
-  if [[ -n $prefix ]]; then
-    cp "$work"/*.png "$(dirname "$prefix")/" 2>/dev/null || true
+  if [[ -n $shots ]]; then
+    cp "$work"/*.png "$shots/" 2>/dev/null || true
   fi
   exit 1
 }

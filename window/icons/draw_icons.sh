@@ -50,70 +50,42 @@ render() {
   rm "$file".*.mvg "$file".*.mvg.png
 }
 
+# Prints one graphic context: its style, then its primitives.
+layer() {
+  echo "push graphic-context"
+  printf '  %s\n' "$@"
+  echo "pop graphic-context"
+}
+
 # The full drawing, on the SVG's 128-unit grid.
 for size in 48 64 128; do
-  affine="affine $(awk -v s="$size" 'BEGIN { printf "%g,0,0,%g,0,0", s / 128, s / 128 }')"
-  render "$size" "population-$size.png" <<MVG
-$affine
-push graphic-context
-  fill #ffffff stroke #b8c4d0 stroke-width 3
-  roundrectangle 6,6 122,122 20,20
-pop graphic-context
-push graphic-context
-  fill transparent stroke #9aa8b6 stroke-width 2 stroke-dasharray 4 4
-  line 24,31 108,31
-pop graphic-context
-push graphic-context
-  fill transparent stroke #3a4654 stroke-width 4 stroke-linecap round stroke-linejoin round
-  polyline 24,20 24,104 110,104
-pop graphic-context
-push graphic-context
-  fill transparent stroke #1f63c6 stroke-width 6 stroke-linejoin round
-  $(curve 24 97 60 97 70 31 108 31)
-pop graphic-context
-push graphic-context
-  fill #2e9e5b stroke #ffffff stroke-width 2
-  circle 38.6,93 44.6,93
-  circle 56.7,75.7 62.7,75.7
-  circle 73.8,52.3 79.8,52.3
-  circle 92.6,35 98.6,35
-pop graphic-context
-MVG
+  {
+    echo "affine $(awk -v s="$size" 'BEGIN { printf "%g,0,0,%g,0,0", s / 128, s / 128 }')"
+    layer "fill #ffffff stroke #b8c4d0 stroke-width 3" "roundrectangle 6,6 122,122 20,20"
+    layer "fill transparent stroke #9aa8b6 stroke-width 2 stroke-dasharray 4 4" "line 24,31 108,31"
+    layer "fill transparent stroke #3a4654 stroke-width 4 stroke-linecap round stroke-linejoin round" \
+      "polyline 24,20 24,104 110,104"
+    layer "fill transparent stroke #1f63c6 stroke-width 6 stroke-linejoin round" \
+      "$(curve 24 97 60 97 70 31 108 31)"
+    layer "fill #2e9e5b stroke #ffffff stroke-width 2" "circle 38.6,93 44.6,93" \
+      "circle 56.7,75.7 62.7,75.7" "circle 73.8,52.3 79.8,52.3" "circle 92.6,35 98.6,35"
+  } | render "$size" "population-$size.png"
 done
 
 # 32 pixels: axes, the curve and two generations.
-render 32 population-32.png <<MVG
-push graphic-context
-  fill #ffffff stroke #a0aebc stroke-width 1.5
-  roundrectangle 1.25,1.25 30.75,30.75 5,5
-pop graphic-context
-push graphic-context
-  fill transparent stroke #3a4654 stroke-width 2 stroke-linecap square
-  polyline 6.5,5.5 6.5,25.5 27.5,25.5
-pop graphic-context
-push graphic-context
-  fill transparent stroke #1f63c6 stroke-width 3 stroke-linejoin round
-  $(curve 7.5 23 15.5 23 17 8.5 26.5 8.5)
-pop graphic-context
-push graphic-context
-  fill #2e9e5b stroke #ffffff stroke-width 1
-  circle 12.5,21 15.5,21
-  circle 21,11 24,11
-pop graphic-context
-MVG
+{
+  layer "fill #ffffff stroke #a0aebc stroke-width 1.5" "roundrectangle 1.25,1.25 30.75,30.75 5,5"
+  layer "fill transparent stroke #3a4654 stroke-width 2 stroke-linecap square" \
+    "polyline 6.5,5.5 6.5,25.5 27.5,25.5"
+  layer "fill transparent stroke #1f63c6 stroke-width 3 stroke-linejoin round" \
+    "$(curve 7.5 23 15.5 23 17 8.5 26.5 8.5)"
+  layer "fill #2e9e5b stroke #ffffff stroke-width 1" "circle 12.5,21 15.5,21" "circle 21,11 24,11"
+} | render 32 population-32.png
 
 # 16 pixels: pixel-aligned axes and the curve alone.
-render 16 population-16.png <<MVG
-push graphic-context
-  fill #ffffff stroke #8a9aab stroke-width 1
-  roundrectangle 0.5,0.5 15.5,15.5 3,3
-pop graphic-context
-push graphic-context
-  fill transparent stroke #3a4654 stroke-width 1
-  polyline 3.5,2.5 3.5,12.5 13.5,12.5
-pop graphic-context
-push graphic-context
-  fill transparent stroke #1f63c6 stroke-width 2 stroke-linejoin round
-  $(curve 4.5 11 8.5 11 8.5 4.5 13 4.5)
-pop graphic-context
-MVG
+{
+  layer "fill #ffffff stroke #8a9aab stroke-width 1" "roundrectangle 0.5,0.5 15.5,15.5 3,3"
+  layer "fill transparent stroke #3a4654 stroke-width 1" "polyline 3.5,2.5 3.5,12.5 13.5,12.5"
+  layer "fill transparent stroke #1f63c6 stroke-width 2 stroke-linejoin round" \
+    "$(curve 4.5 11 8.5 11 8.5 4.5 13 4.5)"
+} | render 16 population-16.png
