@@ -848,6 +848,17 @@ void LineChart::append(double x, double y, const QString& label, const QColor& c
     d->changed();
 }
 
+void LineChart::repeatLastPoints(qsizetype period, qsizetype total)
+{
+    const qsizetype before = d->store.size();
+    d->store.repeatLast(period, total);
+    if (d->store.size() == before)
+        return;
+    // The repeats' ys are the cycle's, already taken; only x reaches further.
+    d->x.take(d->store.at(total - 1).x);
+    d->changed();
+}
+
 qsizetype LineChart::count() const
 {
     return d->store.size();

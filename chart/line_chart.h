@@ -47,6 +47,16 @@ public:
     // series of 2^31 points takes about 200 MB. The picture is the same as
     // for the same points appended after clear().
     void beginTrajectory(std::function<double(double)> next);
+    // The last `period` points appended are one full cycle of the
+    // trajectory: the series goes on repeating them, x still rising by one
+    // a point, until it holds `total` points (total >= count(); period >= 1,
+    // period <= count(); other arguments change nothing). Nothing is
+    // recomputed or stored per repeated point: extremes, autoscale, legend,
+    // each pixel column's true range and zoomed points come from the stored
+    // prefix and cycle. Like append(), it only marks the chart for
+    // repainting; append() is not called again until the next clear() or
+    // beginTrajectory().
+    void repeatLastPoints(qsizetype period, qsizetype total);
 
     qsizetype count() const;
     double xValue(qsizetype i) const;

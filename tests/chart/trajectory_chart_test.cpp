@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -77,6 +79,33 @@ struct Chart
     }
 };
 
+// A recurrence that runs through `tail` values and then a cycle of
+// `period`, all distinct and in no order, so each range has its own
+// extremes. values[k] is the k-th point's y until the cycle closes.
+struct Cycle
+{
+    std::vector<double> values;
+    qsizetype tail;
+    Next next;
+
+    Cycle(qsizetype tailLength, qsizetype period)
+        : tail(tailLength)
+    {
+        auto successor = std::make_shared<std::map<double, double>>();
+        for (qsizetype k = 0; k < tail + period; ++k)
+            values.push_back(double((k * 7919) % 1009) - 300 + double(k) / 4096);
+        for (std::size_t k = 0; k + 1 < values.size(); ++k)
+            (*successor)[values[k]] = values[k + 1];
+        (*successor)[values.back()] = values[std::size_t(tail)];
+        next = [successor](double y) { return successor->at(y); };
+    }
+    qsizetype period() const { return qsizetype(values.size()) - tail; }
+    double y(qsizetype i) const
+    {
+        return values[std::size_t(i < tail ? i : tail + (i - tail) % period())];
+    }
+};
+
 void Drag(LineChart& chart, QPoint from, QPoint to)
 {
     QTest::mousePress(&chart, Qt::LeftButton, {}, from);
@@ -98,6 +127,11 @@ private slots:
     void chartDrawsAsWithEveryPoint();
     void columnsShowTheirTrueRange();
     void zoomShowsTheTruePoints();
+    void repeatsAnswerAsAppended_data();
+    void repeatsAnswerAsAppended();
+    void repeatsDrawAsAppended_data();
+    void repeatsDrawAsAppended();
+    void repeatsReachTheLongestSeries();
 };
 
 void TrajectoryChartTest::storeGivesTheKeptPoints_data()
@@ -315,6 +349,175 @@ void TrajectoryChartTest::zoomShowsTheTruePoints()
         ++checked;
     }
     QVERIFY(checked >= 5);
+}
+
+void TrajectoryChartTest::repeatsAnswerAsAppended_data()
+{
+    QTest::addColumn<bool>("trajectory");
+    QTest::addColumn<qsizetype>("tail");
+    QTest::addColumn<qsizetype>("period");
+    QTest::addColumn<qsizetype>("extra");  // appended past the first full cycle
+    QTest::addColumn<qsizetype>("total");
+    struct Row
+    {
+        const char* name;
+        qsizetype tail, period, extra, total;
+    };
+    const Row rows[] = {
+        {"fixed point from the start", 0, 1, 0, 3000},
+        {"fixed point after one", 1, 1, 0, 3000},
+        {"fixed point after many", 1000, 1, 0, 3000},
+        {"period 2 from the start", 0, 2, 0, 3001},
+        {"period 2 after one", 1, 2, 0, 3000},
+        {"period 2 after many", 1000, 2, 0, 3001},
+        {"period 12 from the start", 0, 12, 0, 3000},
+        {"period 12 after one", 1, 12, 0, 3005},
+        {"period 12 across a block", 250, 12, 0, 3000},
+        {"period 12 after many", 1000, 12, 0, 3000},
+        {"cycle seen late, begins mid-cycle", 1000, 12, 17, 3000},
+        {"nothing to repeat", 5, 12, 0, 17},
+    };
+    for (bool trajectory : {true, false})
+        for (const Row& r : rows)
+            QTest::addRow("%s, %s", r.name, trajectory ? "trajectory" : "kept")
+                << trajectory << r.tail << r.period << r.extra << r.total;
+}
+
+void TrajectoryChartTest::repeatsAnswerAsAppended()
+{
+    QFETCH(bool, trajectory);
+    QFETCH(qsizetype, tail);
+    QFETCH(qsizetype, period);
+    QFETCH(qsizetype, extra);
+    QFETCH(qsizetype, total);
+    const Cycle cycle(tail, period);
+    const qsizetype stored = tail + period + extra;
+    SeriesStore repeated, appended;
+    repeated.reset(trajectory ? cycle.next : Next());
+    appended.reset(trajectory ? cycle.next : Next());
+    for (qsizetype i = 0; i < total; ++i) {
+        if (i < stored)
+            repeated.add(double(i + 3), cycle.y(i));
+        appended.add(double(i + 3), cycle.y(i));
+    }
+    repeated.repeatLast(period, total);
+    QCOMPARE(repeated.size(), total);
+
+    for (qsizetype i = 0; i < total; ++i) {
+        const SeriesStore::Point p = repeated.at(i);
+        QVERIFY2(p.x == double(i + 3) && Same(p.y, cycle.y(i)), qPrintable(QString::number(i)));
+    }
+    // Runs of every length round the cycle's, anywhere.
+    std::mt19937_64 rng(7);
+    for (int k = 0; k < 400; ++k) {
+        const qsizetype first = qsizetype(rng() % std::uint64_t(total));
+        const qsizetype length = qsizetype(rng() % std::uint64_t(k % 2 ? 3 * period + 2 : total));
+        const qsizetype last = std::min(total, first + length);
+        const QString where = QString("[%1, %2)").arg(first).arg(last);
+        const SeriesStore::Extremes e = repeated.yExtremes(first, last);
+        const SeriesStore::Extremes want = appended.yExtremes(first, last);
+        QVERIFY2(e.min == want.min && e.max == want.max, qPrintable(where));
+        std::vector<SeriesStore::Point> got;
+        repeated.read(first, last, got);
+        QCOMPARE(qsizetype(got.size()), last - first);
+        for (std::size_t j = 0; j < got.size(); ++j)
+            QVERIFY2(got[j].x == double(first + qsizetype(j) + 3)
+                         && Same(got[j].y, cycle.y(first + qsizetype(j))),
+                     qPrintable(where));
+    }
+    for (double x : {-1e300, 2.5, 3.0, double(stored) + 2.5, double(stored + 3),
+                     double(total) + 1.5, double(total + 2), double(total + 3), 1e300}) {
+        QCOMPARE(repeated.lowerBound(x), appended.lowerBound(x));
+        QCOMPARE(repeated.upperBound(x), appended.upperBound(x));
+    }
+}
+
+void TrajectoryChartTest::repeatsDrawAsAppended_data()
+{
+    QTest::addColumn<qsizetype>("tail");
+    QTest::addColumn<qsizetype>("period");
+    QTest::addColumn<qsizetype>("total");
+    // Few enough points to draw each, and many a pixel column.
+    QTest::newRow("fixed point, each drawn") << qsizetype(0) << qsizetype(1) << qsizetype(400);
+    QTest::newRow("fixed point after many") << qsizetype(1000) << qsizetype(1) << qsizetype(40000);
+    QTest::newRow("period 2 after one, each drawn")
+        << qsizetype(1) << qsizetype(2) << qsizetype(400);
+    QTest::newRow("period 2 after many") << qsizetype(1000) << qsizetype(2) << qsizetype(40000);
+    QTest::newRow("period 12, each drawn") << qsizetype(0) << qsizetype(12) << qsizetype(400);
+    QTest::newRow("period 12 after one") << qsizetype(1) << qsizetype(12) << qsizetype(40000);
+    QTest::newRow("period 12 after many") << qsizetype(1000) << qsizetype(12) << qsizetype(40000);
+}
+
+void TrajectoryChartTest::repeatsDrawAsAppended()
+{
+    QFETCH(qsizetype, tail);
+    QFETCH(qsizetype, period);
+    QFETCH(qsizetype, total);
+    const Cycle cycle(tail, period);
+    std::vector<double> ys;
+    for (qsizetype i = 0; i < total; ++i)
+        ys.push_back(cycle.y(i));
+    Chart appended(ys, cycle.next, false);
+    LineChart repeated;
+    repeated.resize(appended.chart.size());
+    repeated.beginTrajectory(cycle.next);
+    for (qsizetype i = 0; i < tail + period; ++i)
+        repeated.append(double(i + 1), ys[std::size_t(i)], QString(), Qt::red);
+    repeated.repeatLastPoints(period, total);
+    repeated.show();
+    Settle();
+    auto image = [](LineChart& chart) {
+        Settle();
+        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    QCOMPARE(repeated.count(), total);
+    QCOMPARE(repeated.legendRows(), appended.chart.legendRows());
+    for (auto axis : {&LineChart::leftAxis, &LineChart::bottomAxis}) {
+        const LineChart::Axis got = (repeated.*axis)();
+        const LineChart::Axis want = (appended.chart.*axis)();
+        QCOMPARE(got.lower, want.lower);
+        QCOMPARE(got.upper, want.upper);
+        QCOMPARE(got.labels, want.labels);
+    }
+    QCOMPARE(image(repeated), appended.image());
+    // Zoomed into the repeats, then deeper.
+    const QRect plot = repeated.plotRect();
+    for (int k = 0; k < 2; ++k)
+        for (LineChart* c : {&repeated, &appended.chart})
+            Drag(*c, plot.topLeft() + QPoint(plot.width() * 2 / 3, 2),
+                 plot.topLeft() + QPoint(plot.width() * 2 / 3 + 30, plot.height() - 2));
+    QVERIFY(repeated.hasKeptRange());
+    QCOMPARE(repeated.bottomAxis().lower, appended.chart.bottomAxis().lower);
+    QCOMPARE(image(repeated), appended.image());
+}
+
+void TrajectoryChartTest::repeatsReachTheLongestSeries()
+{
+    // 2^31 - 1 generations from a cycle of 12 after 1000: the ends, runs at
+    // the far end, and the chart's scale and legend, without the points.
+    constexpr qsizetype Total = 2147483647;
+    const Cycle cycle(1000, 12);
+    LineChart chart;
+    chart.resize(297, 185);
+    chart.beginTrajectory(cycle.next);
+    for (qsizetype i = 0; i < 1012; ++i)
+        chart.append(double(i + 1), cycle.y(i), QString(), Qt::red);
+    chart.repeatLastPoints(12, Total);
+    QCOMPARE(chart.count(), Total);
+    for (qsizetype i : {qsizetype(1011), qsizetype(1012), Total / 2 + 5, Total - 1})
+        QVERIFY(chart.xValue(i) == double(i + 1) && Same(chart.yValue(i), cycle.y(i)));
+    QCOMPARE(chart.bottomAxis().upper, double(Total));
+    const auto [lo, hi] = std::minmax_element(cycle.values.begin(), cycle.values.end());
+    QCOMPARE(chart.leftAxis().lower, *lo);
+    QCOMPARE(chart.leftAxis().upper, *hi);
+    const QStringList rows = chart.legendRows();
+    const ChartSeparators separators = SystemChartSeparators();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i], FormatChartNumber(cycle.y(i), separators));
+    chart.show();
+    Settle();
+    QVERIFY(!chart.grab().isNull());
 }
 
 QTEST_MAIN(TrajectoryChartTest)
