@@ -72,11 +72,17 @@ void SetUpApplication()
 
     // The window is Russian whatever the user's language, and so are the
     // Qt texts it shows. Built in, since Debian has no Qt 6 translations.
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral(":/translations/qt_ru.qm")))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    // Installed once, however often the set-up runs.
+    QCoreApplication* application = QCoreApplication::instance();
+    const QString translatorName = QStringLiteral("RussianQtTexts");
+    if (!application->findChild<QTranslator*>(translatorName, Qt::FindDirectChildrenOnly)) {
+        auto* translator = new QTranslator(application);
+        translator->setObjectName(translatorName);
+        if (translator->load(QStringLiteral(":/translations/qt_ru.qm")))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 
     // The full drawing from 48 pixels up; the small sizes are simplified
     // drawings of their own, since the full one is illegible there.
