@@ -18,9 +18,8 @@ int main(int argc, char** argv)
     chart.setBottomAxisTitle(QStringLiteral("Время"));
     chart.setLeftAxisTitle(QStringLiteral("Численность"));
     chart.resize(297, 185);
-    model::ComputeTimeSeries(100, 1.0, 0.1, 4.0, [&chart](model::Point p) {
-        chart.append(p.x, p.y, QString(), Qt::red);
-    });
+    model::ComputeTimeSeries(100, 1.0, 0.1, 4.0,
+                             [&chart](model::Point p) { chart.append(p.x, p.y); });
     chart.show();
     QApplication::processEvents();
     QApplication::processEvents();

@@ -44,7 +44,7 @@ struct ShownChart
         chart.setLeftAxisTitle(QStringLiteral("Численность"));
         chart.resize(size);
         for (const QPointF& p : points)
-            chart.append(p.x(), p.y(), QString(), Qt::red);
+            chart.append(p.x(), p.y());
         chart.show();
         Settle();
     }
@@ -469,7 +469,7 @@ void LineChartTest::keepsRangeUntilRestored()
     // A recalculation: other points, same range.
     chart.clear();
     for (int i = 1; i <= 10; ++i)
-        chart.append(i / 10.0, 1000.0 * i, QString(), Qt::red);
+        chart.append(i / 10.0, 1000.0 * i);
     Settle();
     QCOMPARE(chart.bottomAxis().lower, x.lower);
     QCOMPARE(chart.bottomAxis().upper, x.upper);
@@ -541,11 +541,11 @@ void LineChartTest::drawsExtremeValues()
 void LineChartTest::keepsPointsInAscendingOrder()
 {
     LineChart chart;
-    chart.append(1, 10, QString(), Qt::red);
-    chart.append(3, 30, QString(), Qt::red);
-    chart.append(2, 20, QString(), Qt::blue);
-    chart.append(4, 40, QString(), Qt::red);
-    chart.append(std::numeric_limits<double>::quiet_NaN(), 50, QString(), Qt::red);
+    chart.append(1, 10);
+    chart.append(3, 30);
+    chart.append(2, 20);
+    chart.append(4, 40);
+    chart.append(std::numeric_limits<double>::quiet_NaN(), 50);
     QCOMPARE(chart.count(), qsizetype(4));
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(chart.xValue(i), i + 1.0);

@@ -68,7 +68,7 @@ struct Chart
         if (trajectory)
             chart.beginTrajectory(next);
         for (std::size_t i = 0; i < ys.size(); ++i)
-            chart.append(double(i + 1), ys[i], QString(), Qt::red);
+            chart.append(double(i + 1), ys[i]);
         chart.show();
         Settle();
     }
@@ -462,7 +462,7 @@ void TrajectoryChartTest::repeatsDrawAsAppended()
     repeated.resize(appended.chart.size());
     repeated.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < tail + period; ++i)
-        repeated.append(double(i + 1), ys[std::size_t(i)], QString(), Qt::red);
+        repeated.append(double(i + 1), ys[std::size_t(i)]);
     repeated.repeatLastPoints(period, total);
     repeated.show();
     Settle();
@@ -502,7 +502,7 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     chart.resize(297, 185);
     chart.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < 1012; ++i)
-        chart.append(double(i + 1), cycle.y(i), QString(), Qt::red);
+        chart.append(double(i + 1), cycle.y(i));
     chart.repeatLastPoints(12, Total);
     QCOMPARE(chart.count(), Total);
     for (qsizetype i : {qsizetype(1011), qsizetype(1012), Total / 2 + 5, Total - 1})

@@ -208,7 +208,7 @@ void ExtremeChartsTest::series()
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     for (const model::Point& p : points)
-        chart.append(p.x, p.y, QString(), QColor(255, 0, 0));
+        chart.append(p.x, p.y);
     QCOMPARE(chart.count(), static_cast<qsizetype>(points.size()));
 
     // Drawn, twice over (the second repaint starts from the first's state).
