@@ -121,8 +121,19 @@ ChartLayout LayOutChart(const LayoutInput& in)
             = in.firstValues(std::max(0, room / std::max(1, l.rowHeight)));
         if (values.empty())
             return;
-        for (double v : values)
-            l.legendTexts.push_back(FormatChartNumber(v, in.separators, l.legendForm));
+        for (double v : values) {
+            // In the exponent form a row takes the shorter of the two: 100
+            // stays "100".
+            const QString grouped = FormatChartNumber(v, in.separators);
+            if (l.legendForm == ChartNumberForm::Grouped) {
+                l.legendTexts.push_back(grouped);
+                continue;
+            }
+            const QString exponent = FormatChartNumber(v, in.separators, l.legendForm);
+            const TextMetrics& font = in.legendFont;
+            l.legendTexts.push_back(font.width(exponent) < font.width(grouped) ? exponent
+                                                                               : grouped);
+        }
         const int width = 2 + 2 * LegendSide + LegendSample + LegendSampleGap
             + WidestOf(l.legendTexts, in.legendFont);
         const int height = 2 + 2 * LegendPadding + int(values.size()) * l.rowHeight;
@@ -134,7 +145,7 @@ ChartLayout LayOutChart(const LayoutInput& in)
 
     // Step 4: grouped numbers that leave the plot too narrow give way to
     // the exponent form, the labels first (if each still reads its value),
-    // then the legend.
+    // then the legend's rows where it is the shorter.
     const int narrowest = w / NarrowestPlotShare;
     if (!in.empty && l.xr - l.xl < narrowest) {
         TickPlan shorter = planLeft(ChartNumberForm::Exponent);

@@ -78,6 +78,7 @@ struct ChartLayout
     QStringList legendTexts;
     std::vector<QRect> legendRows;  // the room of each row's text
     int rowHeight = 0;
+    // Exponent: each row in the shorter of the two forms.
     ChartNumberForm legendForm = ChartNumberForm::Grouped;
 
     QRect plot() const { return QRect(QPoint(xl, yt), QPoint(xr, yb)); }
