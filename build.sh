@@ -69,16 +69,20 @@ case "$cmd" in
     install_packages
     # The build users run first, then the same suite under AddressSanitizer
     # and UndefinedBehaviorSanitizer, then a short fuzz of the number texts.
+    # A failing suite does not stop the others; the closing line and the exit
+    # status count them all. A build that fails stops here.
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
+    status=0
     build_preset release
-    ctest --preset release | tee -a "$log"
+    ctest --preset release | tee -a "$log" || status=1
     build_preset sanitize
-    ctest --preset sanitize | tee -a "$log"
-    fuzz/run.sh 25
+    ctest --preset sanitize | tee -a "$log" || status=1
+    fuzz/run.sh 25 || status=1
     # One closing line for both suites.
     awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
          END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
+    exit "$status"
     ;;
   *)
     usage
