@@ -160,8 +160,9 @@ TEST_P(ChartLayoutCases, EveryTextWholeAndApart)
     ASSERT_EQ(l.bottomLabels.size(), l.bottom.ticks.size());
     ASSERT_EQ(l.leftLabels.size(), l.left.ticks.size());
     ASSERT_FALSE(l.left.ticks.empty());
-    if (c.wide)
+    if (c.wide) {
         ASSERT_FALSE(l.bottom.ticks.empty());
+    }
     for (std::size_t i = 0; i < l.bottomLabels.size(); ++i) {
         const QString& label = l.bottom.labels[qsizetype(i)];
         texts.push_back({label, l.bottomLabels[i], in.labelFont.width(label)});
@@ -198,8 +199,9 @@ TEST_P(ChartLayoutCases, EveryTextWholeAndApart)
     }
     EXPECT_EQ(l.leftForm, c.leftForm);
     EXPECT_EQ(l.legendForm, c.legendForm);
-    if (c.wide)
+    if (c.wide) {
         EXPECT_GE(l.xr - l.xl, c.size.width() / 3);
+    }
     EXPECT_TRUE(whole.contains(withAxes)) << withAxes;
 
     for (std::size_t i = 0; i < texts.size(); ++i) {
