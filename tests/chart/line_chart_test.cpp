@@ -3,6 +3,7 @@
 // scale, its legend and its mouse, under the offscreen platform. The binary
 // runs once under an English and once under a Russian regional setting.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QtTest>
@@ -351,28 +352,23 @@ void LineChartTest::drawsTicksOutsideAxisLines()
         return int(std::lround(
             plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top())));
     };
-    // Outward from the plot's edge: pixels 0 and 1 the line, then the tick.
-    auto bottomTick = [&](int c, int k) { return image.pixelColor(c, plot.bottom() + k); };
-    auto leftTick = [&](int r, int k) { return image.pixelColor(plot.left() - k, r); };
-    for (const auto& [at, length] :
-         {std::pair {x.ticks[1], 4}, std::pair {x.ticks[0] + (x.ticks[1] - x.ticks[0]) / 4, 2}}) {
-        const int c = column(at);
-        const QString where = QStringLiteral("bottom tick at column %1").arg(c);
-        for (int k = 0; k < 2; ++k)
-            QVERIFY2(bottomTick(c, k) == black, qPrintable(where));
-        for (int k = 2; k < 2 + length; ++k)
-            QVERIFY2(bottomTick(c, k) == gray, qPrintable(where));
-        QVERIFY2(bottomTick(c, 2 + length) != gray, qPrintable(where));
-    }
-    for (const auto& [at, length] :
-         {std::pair {y.ticks[1], 4}, std::pair {y.ticks[0] + (y.ticks[1] - y.ticks[0]) / 4, 2}}) {
-        const int r = row(at);
-        const QString where = QStringLiteral("left tick at row %1").arg(r);
-        for (int k = 0; k < 2; ++k)
-            QVERIFY2(leftTick(r, k) == black, qPrintable(where));
-        for (int k = 2; k < 2 + length; ++k)
-            QVERIFY2(leftTick(r, k) == gray, qPrintable(where));
-        QVERIFY2(leftTick(r, 2 + length) != gray, qPrintable(where));
+    // The pixel k outward from the plot's edge at value v: 0 and 1 are the
+    // line, then the tick.
+    using Outward = std::function<QColor(double v, int k)>;
+    const Outward bottom
+        = [&](double v, int k) { return image.pixelColor(column(v), plot.bottom() + k); };
+    const Outward left = [&](double v, int k) { return image.pixelColor(plot.left() - k, row(v)); };
+    for (const auto& [axis, outward] : {std::pair {x, bottom}, std::pair {y, left}}) {
+        const double major = axis.ticks[1];
+        const double minor = axis.ticks[0] + (axis.ticks[1] - axis.ticks[0]) / 4;
+        for (const auto& [at, length] : {std::pair {major, 4}, std::pair {minor, 2}}) {
+            const QString where = QStringLiteral("tick at %1").arg(at);
+            for (int k = 0; k < 2; ++k)
+                QVERIFY2(outward(at, k) == black, qPrintable(where));
+            for (int k = 2; k < 2 + length; ++k)
+                QVERIFY2(outward(at, k) == gray, qPrintable(where));
+            QVERIFY2(outward(at, 2 + length) != gray, qPrintable(where));
+        }
     }
 }
 
