@@ -460,25 +460,6 @@ QRect LineChart::legendRect() const
     return d->currentLayout().legend;
 }
 
-QVector<LineChart::Text> LineChart::texts() const
-{
-    const ChartLayout& l = d->currentLayout();
-    QVector<Text> texts;
-    if (!d->title.isEmpty())
-        texts.push_back({d->title, l.title});
-    if (!d->bottomTitle.isEmpty())
-        texts.push_back({d->bottomTitle, l.bottomTitle});
-    if (!d->leftTitle.isEmpty())
-        texts.push_back({d->leftTitle, l.leftTitle});
-    for (std::size_t i = 0; i < l.bottomLabels.size(); ++i)
-        texts.push_back({l.bottom.labels[qsizetype(i)], l.bottomLabels[i]});
-    for (std::size_t i = 0; i < l.leftLabels.size(); ++i)
-        texts.push_back({l.left.labels[qsizetype(i)], l.leftLabels[i]});
-    for (qsizetype i = 0; i < l.legendTexts.size(); ++i)
-        texts.push_back({l.legendTexts[i], l.legendRows[std::size_t(i)]});
-    return texts;
-}
-
 QRect LineChart::plotRect() const
 {
     return d->currentLayout().plot();

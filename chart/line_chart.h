@@ -93,14 +93,6 @@ public:
     Axis leftAxis() const;
     QStringList legendRows() const;  // empty when there is no legend
     QRect legendRect() const;        // the white box, without its shadow
-    // Each painted text with the room it takes, upright (the left axis
-    // title is turned a quarter to the left within its room).
-    struct Text
-    {
-        QString text;
-        QRect rect;
-    };
-    QVector<Text> texts() const;
     // The pixel columns of the first and last points (left(), right()) and
     // the pixel rows of the highest and lowest (top(), bottom()).
     QRect plotRect() const;
