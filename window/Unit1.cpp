@@ -32,8 +32,6 @@ constexpr QSize OuterSize(841, 660);
 
 constexpr int TimerInterval = 1000;  // ms
 
-const QColor SeriesColor(255, 0, 0);
-
 // A long calculation's progress shows once it has run this long.
 constexpr int ProgressDelay = 500;  // ms
 
@@ -120,13 +118,10 @@ void TForm1::Button1Click()
         startCalculation(n, a, b, R);
         return;
     }
-    model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) {
-        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
-    });
+    model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); });
 
     // Step 4.
-    model::ComputeBSweep(
-        a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y, QString(), SeriesColor); });
+    model::ComputeBSweep(a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
 
 bool TForm1::isCalculating() const
@@ -163,7 +158,7 @@ void TForm1::takeCalculatedPoints()
     if (!calculation_)
         return;
     for (const model::Point& p : calculation_->takePoints())
-        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
+        ui->Chart1->append(p.x, p.y);
     // A cancelled dialog has hidden itself; setValue() would show it again
     // until the run has ended.
     if (progress_ && !progress_->wasCanceled()) {
@@ -213,9 +208,8 @@ void TForm1::endCalculation()
     default:
         break;
     }
-    model::ComputeBSweep(calculationA_, calculationR_, [this](model::Point p) {
-        ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
-    });
+    model::ComputeBSweep(calculationA_, calculationR_,
+                         [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
 
 void TForm1::closeProgress()
