@@ -214,8 +214,7 @@ double PerGenerationMs(std::int32_t count, double a, double b, double r)
     LineChart chart;
     chart.beginTrajectory([=](double N) { return model::NextPopulation(N, a, b, r); });
     const auto start = Clock::now();
-    model::ComputeTimeSeries(count, a, b, r,
-                             [&](model::Point p) { chart.append(p.x, p.y, QString(), Qt::red); });
+    model::ComputeTimeSeries(count, a, b, r, [&](model::Point p) { chart.append(p.x, p.y); });
     return MillisecondsSince(start) / count;
 }
 

@@ -283,6 +283,52 @@ qsizetype SeriesStore::upperBound(double x) const
         - points_.begin();
 }
 
+SeriesStore::Extremes SeriesStore::xExtremes() const
+{
+    Extremes e;
+    if (size_ > 0) {
+        e.take(xOf(0));
+        e.take(xOf(size_ - 1));
+    }
+    return e;
+}
+
+void SeriesStore::sample(long double lower, long double upper, int columns,
+                         std::vector<Point>& out) const
+{
+    qsizetype i = lowerBound(double(lower));
+    const qsizetype end = upperBound(double(upper));
+    if (i > 0)
+        read(i - 1, i, out);
+    if (end - i <= ExactPerColumn * columns) {
+        read(i, end, out);
+    } else {
+        const long double perColumn = (upper - lower) / std::max(1, columns - 1);
+        for (int c = 0; c < columns && i < end; ++c) {
+            const qsizetype next = c + 1 == columns
+                ? end
+                : std::min(end, lowerBound(double(lower + (c + 0.5L) * perColumn)));
+            if (next <= i)
+                continue;
+            if (next - i <= ExactPerColumn) {
+                read(i, next, out);
+            } else {
+                const Point first = at(i);
+                const Extremes e = yExtremes(i, next);
+                out.push_back(first);
+                if (!e.empty()) {
+                    out.push_back({first.x, e.min});
+                    out.push_back({first.x, e.max});
+                }
+                out.push_back(at(next - 1));
+            }
+            i = next;
+        }
+    }
+    if (end < size_)
+        read(end, end + 1, out);
+}
+
 std::size_t SeriesStore::bytes() const
 {
     std::size_t n = points_.capacity() * sizeof(Point) + starts_.capacity() * sizeof(double);

@@ -94,10 +94,24 @@ public:
     void read(qsizetype first, qsizetype last, std::vector<Point>& out) const;
     // The extremes of the ys of the points [first, last).
     Extremes yExtremes(qsizetype first, qsizetype last) const;
+    // The extremes of the xs, which are in ascending order.
+    Extremes xExtremes() const;
     // The index of the first point whose x is not below x, or is above x;
     // size() when there is none.
     qsizetype lowerBound(double x) const;
     qsizetype upperBound(double x) const;
+
+    // What draws the points with x in [lower, upper] over columns pixel
+    // columns (lower on the first, upper on the last) exactly as drawing all
+    // of them would, appended to out in order: one point beyond each end,
+    // so the lines into the view are drawn; then every point in view, or,
+    // where there are more than ExactPerColumn a column on average, per
+    // column its first point, its lowest, its highest and its last point.
+    // The line through them lights each column from its lowest point to its
+    // highest, and joins a column's last point to the next one's first. The
+    // lowest and highest stand at the first point's x.
+    static constexpr qsizetype ExactPerColumn = 4;
+    void sample(long double lower, long double upper, int columns, std::vector<Point>& out) const;
 
     // The bytes held for the points, capacity included.
     std::size_t bytes() const;

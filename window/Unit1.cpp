@@ -22,6 +22,7 @@
 #include "recurrence.h"
 #include "series.h"
 #include "ui_Unit1.h"
+#include "window_place.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ constexpr QPoint WindowPlace(503, 61);
 constexpr QSize OuterSize(841, 660);
 
 constexpr int TimerInterval = 1000;  // ms
-
-const QColor SeriesColor(255, 0, 0);
 
 QString FromUtf8(std::string_view text)
 {
@@ -86,12 +85,12 @@ TForm1::TForm1(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TForm1::tickDue);
 
     calculation_ = std::make_unique<Calculation>(
-        Calculation::Controls {ui->Chart1, SeriesColor, ui->Progress, ui->ProgressLabel,
-                               ui->ProgressBar, ui->ProgressCancel},
+        Calculation::Controls {ui->Chart1, ui->Progress, ui->ProgressLabel, ui->ProgressBar,
+                               ui->ProgressCancel},
         this);
     connect(calculation_.get(), &Calculation::ended, this, &TForm1::calculationDone);
 
-    move(WindowPlace);
+    move(PlaceOnScreen(QRect(WindowPlace, OuterSize)));
     ui->Edit1->setFocus();
 }
 
@@ -122,15 +121,13 @@ void TForm1::Button1Click()
     }
     std::int64_t period = 0;
     model::ComputeTimeSeriesUntilCycle(
-        n, a, b, R,
-        [this](model::Point p) { ui->Chart1->append(p.x, p.y, QString(), SeriesColor); },
+        n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
         [&period](std::int64_t p) { period = p; });
     if (period > 0)
         ui->Chart1->repeatLastPoints(period, n);
 
     // Step 4.
-    model::ComputeBSweep(
-        a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y, QString(), SeriesColor); });
+    model::ComputeBSweep(a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
 
 bool TForm1::isCalculating() const
@@ -161,9 +158,7 @@ void TForm1::endCalculation()
         break;
     }
     // Step 4, with a and R as read at the click.
-    model::ComputeBSweep(end.a, end.R, [this](model::Point p) {
-        ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
-    });
+    model::ComputeBSweep(end.a, end.R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
 
 void TForm1::Button2Click()

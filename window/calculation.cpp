@@ -226,8 +226,7 @@ void Calculation::take()
     const std::int64_t first = run_->taken() + 1;
     const std::vector<double> ys = run_->takePopulations();
     for (std::size_t i = 0; i < ys.size(); ++i)
-        controls_.chart->append(double(first + std::int64_t(i)), ys[i], QString(),
-                                controls_.colour);
+        controls_.chart->append(double(first + std::int64_t(i)), ys[i]);
     const QLocale locale = QLocale::system();
     controls_.label->setText(
         QStringLiteral("Расчёт численности от времени: поколение %1 из %2")

@@ -4,7 +4,6 @@
 // window goes on.
 #pragma once
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -117,7 +116,6 @@ public:
     struct Controls
     {
         LineChart* chart = nullptr;
-        QColor colour;  // of the points appended
         QWidget* progress = nullptr;
         QLabel* label = nullptr;
         QProgressBar* bar = nullptr;

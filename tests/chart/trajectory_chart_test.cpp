@@ -68,7 +68,7 @@ struct Chart
         if (trajectory)
             chart.beginTrajectory(next);
         for (std::size_t i = 0; i < ys.size(); ++i)
-            chart.append(double(i + 1), ys[i], QString(), Qt::red);
+            chart.append(double(i + 1), ys[i]);
         chart.show();
         Settle();
     }
@@ -132,6 +132,8 @@ private slots:
     void repeatsDrawAsAppended_data();
     void repeatsDrawAsAppended();
     void repeatsReachTheLongestSeries();
+    void samplesEachColumnsTrueRange_data();
+    void samplesEachColumnsTrueRange();
 };
 
 void TrajectoryChartTest::storeGivesTheKeptPoints_data()
@@ -462,7 +464,7 @@ void TrajectoryChartTest::repeatsDrawAsAppended()
     repeated.resize(appended.chart.size());
     repeated.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < tail + period; ++i)
-        repeated.append(double(i + 1), ys[std::size_t(i)], QString(), Qt::red);
+        repeated.append(double(i + 1), ys[std::size_t(i)]);
     repeated.repeatLastPoints(period, total);
     repeated.show();
     Settle();
@@ -502,7 +504,7 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     chart.resize(297, 185);
     chart.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < 1012; ++i)
-        chart.append(double(i + 1), cycle.y(i), QString(), Qt::red);
+        chart.append(double(i + 1), cycle.y(i));
     chart.repeatLastPoints(12, Total);
     QCOMPARE(chart.count(), Total);
     for (qsizetype i : {qsizetype(1011), qsizetype(1012), Total / 2 + 5, Total - 1})
@@ -518,6 +520,70 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     chart.show();
     Settle();
     QVERIFY(!chart.grab().isNull());
+}
+
+void TrajectoryChartTest::samplesEachColumnsTrueRange_data()
+{
+    QTest::addColumn<int>("kind");  // 0 kept, 1 trajectory, 2 trajectory ending in a cycle
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("kept, all of it") << 0 << 1.0 << 60000.0 << 250;
+    QTest::newRow("trajectory, all of it") << 1 << 1.0 << 60000.0 << 250;
+    QTest::newRow("trajectory, inside") << 1 << 12345.3 << 23456.7 << 181;
+    QTest::newRow("trajectory, few a column") << 1 << 500.0 << 1200.0 << 250;
+    QTest::newRow("cycle, all of it") << 2 << 1.0 << 60000.0 << 250;
+    QTest::newRow("cycle, far inside") << 2 << 40000.25 << 52000.0 << 97;
+}
+
+void TrajectoryChartTest::samplesEachColumnsTrueRange()
+{
+    // Without pixels: what the store hands the plot lights, in each column,
+    // exactly the range of that column's points, and joins the columns as
+    // the points do.
+    QFETCH(int, kind);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, columns);
+    constexpr qsizetype N = 60000;
+    const Cycle cycle(5000, 12);
+    std::vector<double> ys = Trajectory(Logistic, 0.3, N);
+    if (kind == 2)
+        for (qsizetype i = 0; i < N; ++i)
+            ys[std::size_t(i)] = cycle.y(i);
+    SeriesStore store;
+    store.reset(kind == 0 ? Next() : kind == 1 ? Next(Logistic) : cycle.next);
+    const qsizetype stored = kind == 2 ? 5012 : N;
+    for (qsizetype i = 0; i < stored; ++i)
+        store.add(double(i + 1), ys[std::size_t(i)]);
+    store.repeatLast(12, N);
+
+    std::vector<SeriesStore::Point> shown;
+    store.sample(lower, upper, columns, shown);
+    const double perColumn = (upper - lower) / (columns - 1);
+    auto column = [&](double x) { return int(std::floor((x - lower) / perColumn + 0.5)); };
+    // The points in view, by column, and the ones just outside.
+    std::vector<SeriesStore::Extremes> want(static_cast<std::size_t>(columns)), got(want.size());
+    const qsizetype first = qsizetype(std::ceil(lower)) - 1,
+                    last = qsizetype(std::floor(upper)) - 1;
+    for (qsizetype i = first; i <= last; ++i)
+        want[std::size_t(column(double(i + 1)))].take(ys[std::size_t(i)]);
+    for (const SeriesStore::Point& p : shown) {
+        if (p.x >= lower && p.x <= upper)
+            got[std::size_t(column(p.x))].take(p.y);
+        QVERIFY2(std::find(ys.begin(), ys.end(), p.y) != ys.end(), "a y of no point");
+    }
+    for (int c = 0; c < columns; ++c)
+        QVERIFY2(got[std::size_t(c)].min == want[std::size_t(c)].min
+                     && got[std::size_t(c)].max == want[std::size_t(c)].max,
+                 qPrintable(QString("column %1").arg(c)));
+    // In order of x, from the point before the view to the one after it.
+    QVERIFY(std::is_sorted(shown.begin(), shown.end(),
+                           [](const auto& a, const auto& b) { return a.x < b.x; }));
+    QCOMPARE(shown.front().x, first > 0 ? double(first) : double(first + 1));
+    QCOMPARE(shown.back().x, last + 1 < N ? double(last + 2) : double(last + 1));
+    // Few points, far fewer than were sampled.
+    QVERIFY(qsizetype(shown.size()) <= std::min<qsizetype>(N, 4 * columns + 2));
 }
 
 QTEST_MAIN(TrajectoryChartTest)
