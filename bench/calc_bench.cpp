@@ -294,24 +294,24 @@ BENCHMARK(CycleWatch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-double ProcessCpuMs()
+double CpuMs(clockid_t clock)
 {
     timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Chaotic: "Расчитать" with n = 10^7, a = 1, b = 10,5, R = 20, a series
 // that never repeats, through the window: click to both charts painted (ms),
-// the process's CPU time meanwhile (cpu_ms) and the time charts' replots a
-// second. Baseline: the model's own generations on this thread (model_ms).
+// the process's CPU time meanwhile (cpu_ms) and the window thread's share of
+// it (window_cpu_ms), and the time chart's replots a second. Baseline: the model's own generations on this thread (model_ms).
 // cpu_per_wall = cpu_ms / ms (goal <= 1.1); wall_per_model = ms / model_ms,
 // which on one core (run under taskset -c N) is the window's whole cost
 // (goal <= 1.1).
 void Chaotic(benchmark::State& state)
 {
     constexpr std::int32_t n = 10'000'000;
-    double ms = 0, cpu = 0, replots = 0;
+    double ms = 0, cpu = 0, windowCpu = 0, replots = 0;
     auto start = Clock::now();
     double last = 0;
     model::ComputeTimeSeries(n, 1.0, 10.5, 20.0, [&](model::Point p) { last = p.y; });
@@ -323,9 +323,11 @@ void Chaotic(benchmark::State& state)
         int count = 0;
         QObject::connect(window.chart("Chart1")->findChild<QCustomPlot*>(),
                          &QCustomPlot::afterReplot, [&] { ++count; });
-        const double cpuStart = ProcessCpuMs();
+        const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double windowStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         ms = window.calculate(n, QStringLiteral("10,5"), QStringLiteral("20"));
-        cpu = ProcessCpuMs() - cpuStart;
+        cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        windowCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
         replots = count / (ms / 1000);
         if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
             state.SkipWithError("the charts are not complete");
@@ -333,6 +335,7 @@ void Chaotic(benchmark::State& state)
     }
     state.counters["ms"] = ms;
     state.counters["cpu_ms"] = cpu;
+    state.counters["window_cpu_ms"] = windowCpu;
     state.counters["model_ms"] = model;
     state.counters["cpu_per_wall"] = cpu / ms;
     state.counters["wall_per_model"] = ms / model;

@@ -400,6 +400,19 @@ void LineChart::append(double x, double y)
     d->changed();
 }
 
+void LineChart::appendTrajectory(double x, std::span<const double> ys)
+{
+    if (!d->store.isTrajectory() || !std::isfinite(x)) {
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            append(x + double(i), ys[i]);
+        return;
+    }
+    if (ys.empty())
+        return;
+    d->store.addTrajectory(x, ys);
+    d->changed();
+}
+
 void LineChart::repeatLastPoints(qsizetype period, qsizetype total)
 {
     const qsizetype before = d->store.size();

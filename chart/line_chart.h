@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <QRect>
 #include <QString>
@@ -58,6 +59,10 @@ public:
     // dropped, a y that is not finite is kept as a gap in the line.
     void clear();
     void append(double x, double y);
+    // The points (x, ys[0]), (x + 1, ys[1]), …: the same as append() of
+    // each in turn; for a trajectory (below) at a small part of the cost a
+    // point.
+    void appendTrajectory(double x, std::span<const double> ys);
     // Clears the series for the trajectory of a recurrence: the points
     // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
     // (x0 + 2, next(next(y0))), … and next is deterministic and does not fail

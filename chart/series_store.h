@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <span>
 #include <vector>
 
 class SeriesStore
@@ -79,6 +80,11 @@ public:
     // in its place, after the points of equal x.
     // Not after repeatLast.
     qsizetype add(double x, double y);
+    // A trajectory's next points (x, ys[0]), (x + 1, ys[1]), …: the same as
+    // add() of each in turn, a y that is not finite taken as a gap, with the
+    // extremes taken once a block instead of once a point. x counts only for
+    // the first point of all, as with add().
+    void addTrajectory(double x, std::span<const double> ys);
     // The last period points stored are one full cycle: the series goes on
     // repeating them, each x one more than the one before, until it holds
     // total points. Needs 1 <= period <= size() <= total and no repeats yet;

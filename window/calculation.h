@@ -47,8 +47,8 @@ public:
 
     struct Limits
     {
-        // 2^22 populations, 32 MB: more than the fastest generations fill
-        // between two takes of a calculation.
+        // 2^22 populations, 32 MB: about what the fastest generations
+        // (some 25 ns each) fill between two takes of a calculation.
         std::size_t batchSize = 1 << 16;
         std::size_t batchesAhead = 64;
     };
@@ -63,9 +63,10 @@ public:
     ~TimeSeriesRun() override;
 
     void cancel();
-    // The ys of the points after those taken before, in order: the first is
-    // the y of point taken() + 1 as it was before the call.
-    std::vector<double> takePopulations();
+    // The ys of the points after those taken before, in order and in the
+    // batches they were computed in: the first is the y of point taken() + 1
+    // as it was before the call.
+    std::deque<std::vector<double>> takePopulations();
     std::int64_t taken() const { return taken_; }
     // How many populations wait to be taken.
     std::size_t waiting() const;
@@ -100,8 +101,8 @@ private:
 };
 
 // A long calculation as the window shows it: the time chart fills as the
-// worker goes, at most TakesPerSecond times a second, so the window's thread
-// stays a small share of the work; after ProgressDelay a progress strip in
+// worker goes, once every TakeInterval, so the window's thread stays a small
+// share of the work; after ProgressDelay a progress strip in
 // the window shows how far it is, with «Отмена» (or Escape) to cancel. The
 // window stays usable meanwhile. The end comes in two steps: ended() says
 // the worker is done, and finish(), called by the window when it is ready
@@ -123,7 +124,7 @@ public:
     };
 
     static constexpr int ProgressDelay = 500;  // ms
-    static constexpr int TakeInterval = 100;   // ms
+    static constexpr int TakeInterval = 200;   // ms
 
     // window: where Escape cancels and where the focus goes back after a run.
     Calculation(const Controls& controls, QWidget* window);

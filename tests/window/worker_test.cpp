@@ -22,6 +22,15 @@ constexpr std::int32_t Many = 100'000'000;
 const TimeSeriesRun::Limits Small {16, 4};
 constexpr std::size_t Bound = 16 * 4;
 
+// What the run has computed since the last take, in one.
+std::vector<double> Take(TimeSeriesRun& run)
+{
+    std::vector<double> ys;
+    for (const std::vector<double>& batch : run.takePopulations())
+        ys.insert(ys.end(), batch.begin(), batch.end());
+    return ys;
+}
+
 // The ys of the first count points of the series.
 std::vector<double> Populations(std::int32_t n, double a, double b, double r)
 {
@@ -83,12 +92,12 @@ void WorkerTest::endsWithItsSeries()
     // Taken as it comes, as the window does.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            const std::vector<double> ys = run.takePopulations();
+            const std::vector<double> ys = Take(run);
             got.insert(got.end(), ys.begin(), ys.end());
             return finished.count() > 0;
         },
         60000));
-    const std::vector<double> ys = run.takePopulations();
+    const std::vector<double> ys = Take(run);
     got.insert(got.end(), ys.begin(), ys.end());
 
     QCOMPARE(int(run.outcome()), outcome);
@@ -112,7 +121,7 @@ void WorkerTest::runsAtMostItsBoundAhead()
         QCOMPARE(run.waiting(), Bound);
         QCOMPARE(int(run.outcome()), int(TimeSeriesRun::Outcome::Running));
         // Each take goes on where the last one stopped.
-        QVERIFY(IsPrefix(run.takePopulations(), want, round * Bound));
+        QVERIFY(IsPrefix(Take(run), want, round * Bound));
         QCOMPARE(run.taken(), qint64((round + 1) * Bound));
     }
 }
@@ -127,7 +136,7 @@ void WorkerTest::cancelWhileWaitingForTheTaker()
     QCOMPARE(int(run.outcome()), int(TimeSeriesRun::Outcome::Cancelled));
     // What was computed before the cancel stays: the waiting batches and the
     // one the worker held.
-    const std::vector<double> got = run.takePopulations();
+    const std::vector<double> got = Take(run);
     QVERIFY(got.size() >= Bound && got.size() <= Bound + 16);
     QVERIFY(IsPrefix(got, Populations(Bound + 16, A, B, R), 0));
 }
