@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <QtTest>
@@ -140,20 +141,29 @@ void TrajectoryChartTest::storeGivesTheKeptPoints_data()
 {
     QTest::addColumn<int>("recurrence");
     QTest::addColumn<qsizetype>("n");
+    QTest::addColumn<qsizetype>("batch");  // 0: add() a point at a time
     // Counts round the block size and the levels above it.
-    QTest::newRow("one point") << 0 << qsizetype(1);
-    QTest::newRow("one short of a block") << 0 << qsizetype(255);
-    QTest::newRow("one block") << 0 << qsizetype(256);
-    QTest::newRow("one past a block") << 0 << qsizetype(257);
-    QTest::newRow("past a second level") << 0 << qsizetype(256 * 256 + 300);
-    QTest::newRow("rising") << 1 << qsizetype(5000);
-    QTest::newRow("doubling into infinity") << 2 << qsizetype(1100);
+    QTest::newRow("one point") << 0 << qsizetype(1) << qsizetype(0);
+    QTest::newRow("one short of a block") << 0 << qsizetype(255) << qsizetype(0);
+    QTest::newRow("one block") << 0 << qsizetype(256) << qsizetype(0);
+    QTest::newRow("one past a block") << 0 << qsizetype(257) << qsizetype(0);
+    QTest::newRow("past a second level") << 0 << qsizetype(256 * 256 + 300) << qsizetype(0);
+    QTest::newRow("rising") << 1 << qsizetype(5000) << qsizetype(0);
+    QTest::newRow("doubling into infinity") << 2 << qsizetype(1100) << qsizetype(0);
+    // Batches that start and end inside blocks, fill one exactly, or span
+    // many, as the worker hands them over.
+    QTest::newRow("batches of one") << 0 << qsizetype(600) << qsizetype(1);
+    QTest::newRow("batches inside blocks") << 0 << qsizetype(5000) << qsizetype(100);
+    QTest::newRow("batches of a block") << 1 << qsizetype(5000) << qsizetype(256);
+    QTest::newRow("batches past a second level") << 0 << qsizetype(256 * 256 + 300)
+                                                 << qsizetype(70001);
 }
 
 void TrajectoryChartTest::storeGivesTheKeptPoints()
 {
     QFETCH(int, recurrence);
     QFETCH(qsizetype, n);
+    QFETCH(qsizetype, batch);
     const Next next = recurrence == 0 ? Next(Logistic)
         : recurrence == 1             ? Next(Rise)
                                       : Next(Doubling);
@@ -161,8 +171,16 @@ void TrajectoryChartTest::storeGivesTheKeptPoints()
 
     SeriesStore store;
     store.reset(next);
-    for (qsizetype i = 0; i < n; ++i)
-        QCOMPARE(store.add(double(i + 7), ys[std::size_t(i)]), i);
+    if (batch == 0) {
+        for (qsizetype i = 0; i < n; ++i)
+            QCOMPARE(store.add(double(i + 7), ys[std::size_t(i)]), i);
+    } else {
+        for (qsizetype i = 0; i < n; i += batch) {
+            const qsizetype count = std::min(batch, n - i);
+            store.addTrajectory(double(i + 7),
+                                std::span(ys).subspan(std::size_t(i), std::size_t(count)));
+        }
+    }
     QCOMPARE(store.size(), n);
 
     // Every point, recomputed bit for bit, one at a time and in runs.
