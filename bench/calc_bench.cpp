@@ -304,7 +304,8 @@ double CpuMs(clockid_t clock)
 // Chaotic: "Расчитать" with n = 10^7, a = 1, b = 10,5, R = 20, a series
 // that never repeats, through the window: click to both charts painted (ms),
 // the process's CPU time meanwhile (cpu_ms) and the window thread's share of
-// it (window_cpu_ms), and the time chart's replots a second. Baseline: the model's own generations on this thread (model_ms).
+// it (window_cpu_ms), and the time chart's replots a second. Baseline: the
+// model's own generations on this thread (model_ms).
 // cpu_per_wall = cpu_ms / ms (goal <= 1.1); wall_per_model = ms / model_ms,
 // which on one core (run under taskset -c N) is the window's whole cost
 // (goal <= 1.1).
