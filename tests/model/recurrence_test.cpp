@@ -365,7 +365,7 @@ TEST(NextPopulation, UnboundedGrowthEndsInOverflowWithEveryResultFinite)
 // ulp. POPULATION_REFERENCE_SAMPLES (a CMake cache variable) sets the number
 // of random inputs; the default keeps the run short.
 
-#include <mpfr.h>
+#include "mpfr_extended.h"
 
 #include <random>
 
@@ -374,11 +374,6 @@ TEST(NextPopulation, UnboundedGrowthEndsInOverflowWithEveryResultFinite)
 #endif
 
 namespace {
-
-// MPFR's exponent is that of a mantissa in [1/2, 1): the largest extended
-// value is below 2^16384, the smallest denormal is 2^-16445.
-constexpr mpfr_exp_t ExtendedEmax = 16384;
-constexpr mpfr_exp_t ExtendedEmin = -16444;
 
 class Extended
 {
@@ -397,27 +392,6 @@ public:
 
 private:
     mpfr_t v_;
-};
-
-// Switches MPFR to the extended exponent range for one test.
-class ExtendedRange
-{
-public:
-    ExtendedRange()
-        : emin_(mpfr_get_emin())
-        , emax_(mpfr_get_emax())
-    {
-        mpfr_set_emin(ExtendedEmin);
-        mpfr_set_emax(ExtendedEmax);
-    }
-    ~ExtendedRange()
-    {
-        mpfr_set_emin(emin_);
-        mpfr_set_emax(emax_);
-    }
-
-private:
-    mpfr_exp_t emin_, emax_;
 };
 
 // The reference's answer, and whether it went through the logarithm (with
