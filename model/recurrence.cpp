@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recurrence.h"
 
+#include "extended_log_exp.h"
+
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -35,9 +37,9 @@
 // read. The reads are volatile, so they also keep their order among
 // themselves.
 //
-// glibc's logl and expl work on the x87 unit, but logl reports a zero or
-// negative argument through SSE arithmetic, in MXCSR, so after those calls
-// both status registers are read.
+// The logarithm and the exponential (extended_log_exp.h) raise their errors
+// themselves and leave no error flag set; the flag reads cover the other
+// operations, the product y·ln x among them.
 
 namespace model {
 
@@ -78,14 +80,6 @@ const char* Message(ModelErrorKind kind)
     throw ModelError(ModelErrorKind::Overflow);
 }
 
-// MXCSR once v has been computed; v passes through unchanged.
-[[gnu::always_inline]] inline unsigned MxcsrAfter(long double& v)
-{
-    unsigned mxcsr;
-    asm volatile("stmxcsr %0" : "=m"(mxcsr), "+t"(v));
-    return mxcsr;
-}
-
 // The x87 status word once v has been computed; v passes through unchanged.
 [[gnu::always_inline]] inline unsigned X87FlagsAfter(long double& v)
 {
@@ -109,13 +103,6 @@ const char* Message(ModelErrorKind kind)
     unsigned short sw;
     asm volatile("fnstsw %0" : "=a"(sw), "+x"(v));
     return sw;
-}
-
-// Both status registers once v has been computed (after a library call).
-[[gnu::always_inline]] inline unsigned AllFlagsAfter(long double& v)
-{
-    const unsigned x87 = X87FlagsAfter(v);
-    return x87 | MxcsrAfter(v);
 }
 
 [[gnu::always_inline]] inline void Check(unsigned flags)
@@ -169,14 +156,11 @@ enum class Rule { One, Zero, Integral, Logarithm };
 // reads the flags once at the end), the exact run tests the flags at once.
 // Both run the same operations in the same order, so they give the same bits.
 
-// The screen: no test between the operations. The MXCSR flags of the library
-// calls are or-ed into libraryFlags for the caller's one read at the end.
+// The screen: no test between the operations.
 struct Screening
 {
-    unsigned libraryFlags = 0;
     void after(long double&) { }
     void after(long double&, long double&) { }
-    void afterLibrary(long double& v) { libraryFlags |= MxcsrAfter(v); }
 };
 
 // The exact run: a flag test right after each operation that can raise.
@@ -184,7 +168,6 @@ struct Checking
 {
     void after(long double& v) { Check(X87FlagsAfter(v)); }
     void after(long double& v, long double& w) { Check(X87FlagsAfter(v, w)); }
-    void afterLibrary(long double& v) { Check(AllFlagsAfter(v)); }
 };
 
 // x^n by repeated squaring, 0 < |n| <= 2147483647. On the screen an overflow
@@ -218,17 +201,17 @@ template <class Checks>
 }
 
 // e^(y·ln x). ln raises invalid for x < 0 and division by zero for x = 0;
-// the product and the exponential can overflow; underflow passes.
+// the product and the exponential can overflow; underflow passes. On the
+// screen an overflowing product is an infinity: the exponential then raises
+// the same overflow the exact run finds at the product, or gives 0 and
+// leaves the flag to send the caller to the exact run.
 template <class Checks>
 [[gnu::always_inline]] inline long double ExpLogPower(long double x, long double y, Checks& checks)
 {
-    long double l = logl(x);
-    checks.afterLibrary(l);
+    const long double l = ExtendedLog(x);
     long double e = y * l;
     checks.after(e);
-    long double p = expl(e);
-    checks.afterLibrary(p);
-    return p;
+    return ExtendedExp(e);
 }
 
 template <class Checks>
@@ -287,7 +270,7 @@ long double ModelPower(long double x, long double y)
 {
     Screening screen;
     long double p = Power(x, y, screen);
-    if ((X87FlagsAfter(p) | screen.libraryFlags) & ErrorFlags) [[unlikely]]
+    if (X87FlagsAfter(p) & ErrorFlags) [[unlikely]]
         return ExactModelPower(x, y);
     return p;
 }
@@ -317,8 +300,7 @@ double NextPopulation(double N, double a, long double b, double R)
     const long double m = static_cast<long double>(N) * R;
     double stored = static_cast<double>(m / d);
     // The finiteness test catches non-finite arguments, which raise nothing.
-    if (((X87FlagsAfterStore(stored) | screen.libraryFlags) & ErrorFlags) || !std::isfinite(stored))
-        [[unlikely]]
+    if ((X87FlagsAfterStore(stored) & ErrorFlags) || !std::isfinite(stored)) [[unlikely]]
         return ExactNextPopulation(N, a, b, R);
     return stored;
 }

@@ -8,7 +8,8 @@
 // and inexact results pass silently, so no value here is ever an infinity or
 // a NaN. Arguments are finite, as every model value is.
 //
-// The errors are read from the floating-point status flags. A call that finds
+// The logarithm and exponential raise their errors themselves; the others
+// are read from the floating-point status flags. A call that finds
 // an error flag set (its own, or one left by other code) clears the invalid,
 // division-by-zero and overflow flags of both the x87 unit and SSE.
 #pragma once
