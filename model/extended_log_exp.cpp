@@ -1,118 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extended_log_exp.h"
 
+#include "extended_log_exp_inline.h"
 #include "recurrence.h"
 
 #include <mpfr.h>
 
 #include <atomic>
-#include <cmath>
-#include <cstring>
-
-// How the results are made exact.
-//
-// Each function has two phases. The fast phase computes the result as an
-// unevaluated sum s + tail of two extended values, about 30 bits more
-// precise than the format, with a bound eps on its error. If s + (tail + eps)
-// and s + (tail - eps) round to the same value, so does the exact result,
-// and that value is the answer. Otherwise (about once in 10^7 calls, more
-// often for ln x with x within 2^-45 of 1) the slow phase asks MPFR for the
-// correctly rounded value.
-//
-// The fast phase is built from error-free transformations: FastTwoSum and
-// TwoSum give a sum and its exact rounding error, Dekker's product a product
-// and its exact error. The terms that decide the leading bits are combined
-// that way; only terms already far below the last bit are added plainly.
-// Every table value comes from MPFR through log_exp_tables_generator.
-//
-// None of it may reorder or contract (the build uses -ffp-contract=off and no
-// fast-math), and it assumes the x87 precision control at 64 bits and
-// rounding to nearest, as the whole model does.
 
 namespace model {
 
 namespace {
 
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
-
-struct LogLevel1Entry
-{
-    std::uint32_t c;
-    long double hi, lo;
-};
-
-struct LogLevel2Entry
-{
-    std::uint32_t c;
-    long double hi, lo;
-};
-
-struct ExpEntry
-{
-    long double hi1, hi2, lo;
-};
-
-#include "log_exp_tables.inc"
-
 std::atomic<std::uint64_t> SlowCalls {0};
-
-struct Pair
-{
-    long double hi, lo;
-};
-
-// a + b exactly, when |a| >= |b| or a = 0.
-[[gnu::always_inline]] inline Pair FastTwoSum(long double a, long double b)
-{
-    const long double s = a + b;
-    return {s, b - (s - a)};
-}
-
-// a + b exactly, any order.
-[[gnu::always_inline]] inline Pair TwoSum(long double a, long double b)
-{
-    const long double s = a + b;
-    const long double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// a as two halves of at most 32 bits each (Veltkamp), so that products of
-// halves are exact.
-[[gnu::always_inline]] inline Pair Split(long double a)
-{
-    const long double g = a * 4294967297.0L;  // 2^32 + 1
-    const long double h = g - (g - a);
-    return {h, a - h};
-}
-
-// a·b exactly (Dekker), a and b given as their halves.
-[[gnu::always_inline]] inline Pair TwoProduct(Pair a, Pair b)
-{
-    const long double p = (a.hi + a.lo) * (b.hi + b.lo);
-    return {p, ((a.hi * b.hi - p) + a.hi * b.lo + a.lo * b.hi) + a.lo * b.lo};
-}
-
-// v rounded to an integer (nearest); |v| < 2^63.
-[[gnu::always_inline]] inline std::int64_t RoundToInteger(long double v)
-{
-    std::int64_t n;
-    asm("fistpll %0" : "=m"(n) : "t"(v) : "st");
-    return n;
-}
-
-// 2^q for a normal power, -16382 <= q <= 16383, built from its bits.
-[[gnu::always_inline]] inline long double Power2(int q)
-{
-    struct
-    {
-        std::uint64_t mantissa;
-        std::uint16_t exponent;
-    } bits = {std::uint64_t(1) << 63, static_cast<std::uint16_t>(q + 16383)};
-    long double v;
-    std::memcpy(&v, &bits, 10);
-    return v;
-}
 
 // The extended exponent range in MPFR's terms (a mantissa in [1/2, 1)): the
 // largest value is below 2^16384, the smallest denormal is 0.5 × 2^-16444.
@@ -144,198 +44,28 @@ constexpr mpfr_exp_t ExtendedEmin = -16444;
     return result;
 }
 
-// ln x as s + tail within eps, for the x > 0 the caller has checked;
-// +infinity excluded.
-[[gnu::always_inline]] inline detail::Approximation LogApproximation(long double x)
-{
-    // Step 1: x = M · 2^(e - 63) with the top bit of M set, denormals
-    // normalised.
-    std::uint64_t M;
-    std::uint16_t biased;
-    std::memcpy(&M, &x, 8);
-    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
-    int e = int(biased) - 16383;
-    if (biased == 0) [[unlikely]] {
-        const int zeros = __builtin_clzll(M);
-        M <<= zeros;
-        e = -16382 - zeros;
-    }
-
-    // Step 2: level 1, from the top fraction bits: t1 = m·c1 within about
-    // 2^-8 of 1 (2^-7 next to m = 1, where c1 = 1). Mantissas above about
-    // sqrt 2 are halved, so that ln m never cancels against e·ln 2.
-    const int b = int(M >> 56) - 128;
-    const LogLevel1Entry& level1 = LogLevel1[b];
-    const int E = e + (b >= LogHalvedFrom ? 1 : 0);
-    const UInt128 t1 = UInt128(M) * level1.c;  // t1 · 2^-(63 + 12)
-
-    // Step 3: level 2, indexed by t1 - 1 rounded to a multiple of 2^-15.
-    constexpr int Shift2 = 63 + LogLevel1Scale - LogLevel2Step;
-    const Int128 d1 = Int128(t1) - (Int128(1) << (63 + LogLevel1Scale));
-    const int j = int((d1 + (Int128(1) << (Shift2 - 1))) >> Shift2);
-    const LogLevel2Entry& level2 = LogLevel2[j - LogLevel2First];
-
-    // Step 4: r = t1·c2 - 1, exact in integers (|r| < 2^-15.99), as the
-    // exact pair rh + rl.
-    constexpr int RScale = 63 + LogLevel1Scale + LogLevel2Scale;
-    const Int128 q = Int128(t1 * level2.c) - (Int128(1) << RScale);
-    const Pair r
-        = FastTwoSum(static_cast<long double>(static_cast<std::int64_t>(q >> 32)) * 0x1p32L,
-                     static_cast<long double>(static_cast<std::uint32_t>(q)));
-    const long double rh = r.hi * 0x1p-99L;
-    const long double rl = r.lo * 0x1p-99L;
-    static_assert(RScale == 99);
-
-    // Step 5: ln x = E·ln 2 + ln(1/c1) + ln(1/c2) + ln(1 + r), with
-    // ln(1 + r) = r - r^2/2 + r^3/3 - ... The leading terms are summed
-    // exactly; r^2 is an exact pair.
-    const Pair rs = Split(rh);
-    const Pair r2 = TwoProduct(rs, rs);
-    const long double r3 = rh * rh * rh;
-    const long double poly = r3 * (1.0L / 3 + rh * (-0.25L + rh * (1.0L / 5 + rh * (-1.0L / 6))));
-    const Pair u = FastTwoSum(level2.hi, rh);  // |ln(1/c2)| > |r| unless c2 = 1
-    const Pair v = TwoSum(level1.hi, u.hi);
-    const Pair w = TwoSum(static_cast<long double>(E) * Ln2Part0, v.hi);  // exact product
-    const Pair s = FastTwoSum(w.hi, -0.5L * r2.hi);
-    const long double small = static_cast<long double>(E) * Ln2Part1 + level1.lo + level2.lo + rl
-        - 0.5L * r2.lo - rh * rl + poly;
-    const long double tail = ((u.lo + v.lo) + (w.lo + s.lo)) + small;
-
-    // Step 6: the error is below 2^-94 |s|: the polynomial's rounding and
-    // truncation, then E·ln 2's last part.
-    return {s.hi, tail, std::fabs(s.hi) * 0x1p-90L, 0};
-}
-
-long double FastLog(long double x)
-{
-    // The rounding test.
-    const detail::Approximation a = LogApproximation(x);
-    const long double up = a.hi + (a.lo + a.bound);
-    const long double down = a.hi + (a.lo - a.bound);
-    if (up == down) [[likely]]
-        return up;
-    return Slow(mpfr_log, x);
-}
-
-// e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
-// |y| >= 2^-66.
-[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
-{
-    // Step 1: y = k·ln2/256 + r, |r| <= ln2/512 (a little more), r exact as
-    // rh + rl up to the third part of ln2/256. k·part0 and k·part1 are exact
-    // (|k| < 2^23), and so is y - k·part0, the two being within a factor 2.
-    const std::int64_t k = RoundToInteger(y * InverseLn2By256);
-    const long double kd = static_cast<long double>(k);
-    const Pair r0 = TwoSum(y - kd * Ln2By256Part0, -(kd * Ln2By256Part1));
-    const long double rh = r0.hi;
-    const long double rl = r0.lo - kd * Ln2By256Part2;
-    const ExpEntry& T = ExpTable[k & 255];
-    const int q = static_cast<int>(k >> 8);
-
-    // Step 2: p = e^r - 1 as ph + plo: r + r^2/2 summed exactly, r^2 an
-    // exact pair, the rest of the Taylor series to r^8 plainly.
-    const Pair rs = Split(rh);
-    const Pair r2 = TwoProduct(rs, rs);
-    const Pair ph = FastTwoSum(rh, 0.5L * r2.hi);
-    const long double r3 = rh * rh * rh;
-    const long double poly = r3
-        * (1.0L / 6
-           + rh
-               * (1.0L / 24
-                  + rh
-                      * (1.0L / 120
-                         + rh * (1.0L / 720 + rh * (1.0L / 5040 + rh * (1.0L / 40320))))));
-    const long double plo = ph.lo + (rl + (0.5L * r2.lo + (rh * rl + poly)));
-
-    // Step 3: 2^(j/256)·(1 + p) = T + T·ph + ..., T·ph an exact product.
-    const long double Th = T.hi1 + T.hi2;  // exact: the halves of one value
-    const Pair u = TwoProduct({T.hi1, T.hi2}, Split(ph.hi));
-    const Pair s = FastTwoSum(Th, u.hi);  // Th >= 1 > |T·p|
-    const long double tail = s.lo + (u.lo + (Th * plo + T.lo * (1.0L + ph.hi)));
-
-    // Step 4: the error is below 2^-91 s: the plain sum of plo, its product
-    // with T, and the series' truncation (2^-104).
-    return {s.hi, tail, s.hi * 0x1p-88L, q};
-}
-
-long double FastExp(long double y)
-{
-    // The rounding test. s·2^q is normal unless q is at the bottom of the
-    // range.
-    const detail::Approximation a = ExpApproximation(y);
-    const long double s = a.hi, tail = a.lo, eps = a.bound;
-    const int q = a.scale;
-    if (q > -16382 || (q == -16382 && s >= 1.0L)) [[likely]] {
-        const long double up = s + (tail + eps);
-        const long double down = s + (tail - eps);
-        if (up != down) [[unlikely]]
-            return Slow(mpfr_exp, y);
-        // up lies in [0.99, 2.01], so its own exponent is -1, 0 or 1.
-        const int exponent = up >= 2.0L ? 1 : (up >= 1.0L ? 0 : -1);
-        if (q + exponent > 16383)
-            throw ModelError(ModelErrorKind::Overflow);
-        if (q > 16383)
-            return (up * 2.0L) * Power2(q - 1);
-        return up * Power2(q);
-    }
-
-    // Step 5: a denormal result, rounded directly in units of the smallest
-    // denormal 2^-16445: the result is n·2^-16445 for the integer n nearest
-    // to (s + tail)·2^(q + 16445), which is below 2^63 here.
-    const long double scale = Power2(q + 16445);  // q + 16445 >= -2
-    const long double S = s * scale;
-    const std::int64_t n0 = RoundToInteger(S);
-    const long double g = (S - static_cast<long double>(n0)) + tail * scale;  // S - n0 exact
-    const long double bound = eps * scale + 0x1p-62L;  // also the rounding of g
-    const std::int64_t m = RoundToInteger(g);
-    const long double md = static_cast<long double>(m);
-    if (!(g - bound > md - 0.5L && g + bound < md + 0.5L)) [[unlikely]]
-        return Slow(mpfr_exp, y);
-    return static_cast<long double>(static_cast<std::uint64_t>(n0 + m)) * 0x1p-16445L;
-}
-
 }  // namespace
 
 long double ExtendedLog(long double x)
 {
-    if (!(x > 0.0L) || x > __LDBL_MAX__) [[unlikely]] {
-        if (x == 0.0L)
-            throw ModelError(ModelErrorKind::DivisionByZero);
-        throw ModelError(ModelErrorKind::InvalidOperation);  // negative, NaN, infinite
-    }
-    return FastLog(x);
+    return log_exp::Log(x);
 }
 
 long double ExtendedExp(long double y)
 {
-    // e^y overflows from y = 16384 ln 2 = 11356.52 on; below -11400 it is
-    // under half the smallest denormal and rounds to 0.
-    if (!(y < 11357.0L)) [[unlikely]] {
-        if (y != y)
-            throw ModelError(ModelErrorKind::InvalidOperation);
-        throw ModelError(ModelErrorKind::Overflow);
-    }
-    if (!(y > -11400.0L)) [[unlikely]] {
-        if (y != y)
-            throw ModelError(ModelErrorKind::InvalidOperation);
-        return 0.0L;
-    }
-    // Within 2^-66 of 0, e^y is within a quarter of an ulp of 1.
-    if (std::fabs(y) < 0x1p-66L) [[unlikely]]
-        return 1.0L;
-    return FastExp(y);
+    return log_exp::Exp(y);
 }
 
 namespace detail {
 
 Approximation LogApproximation(long double x)
 {
-    return model::LogApproximation(x);
+    return log_exp::LogApproximation(x);
 }
 
 Approximation ExpApproximation(long double y)
 {
-    return model::ExpApproximation(y);
+    return log_exp::ExpApproximation(y);
 }
 
 long double SlowLog(long double x)

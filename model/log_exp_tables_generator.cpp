@@ -49,8 +49,28 @@ void Split(mpfr_srcptr v, mpfr_prec_t bits, long double& hi, long double& lo)
     mpfr_clear(l);
 }
 
-// -ln(c / 2^scale) = ln(2^scale / c) as hi + lo, each rounded to 64 bits
-// (+0 for c = 2^scale).
+// v as a multiple of 2^-grid nearest to it, and the remainder rounded to
+// 64 bits.
+void SplitOnGrid(mpfr_srcptr v, int grid, long double& hi, long double& lo)
+{
+    mpfr_t h, l;
+    mpfr_init2(h, 256);
+    mpfr_init2(l, 256);
+    mpfr_mul_2si(h, v, grid, MPFR_RNDN);
+    mpfr_rint(h, h, MPFR_RNDN);
+    mpfr_div_2si(h, h, grid, MPFR_RNDN);
+    mpfr_sub(l, v, h, MPFR_RNDN);  // exact at 256 bits
+    hi = mpfr_get_ld(h, MPFR_RNDN);
+    lo = mpfr_get_ld(l, MPFR_RNDN);
+    if (mpfr_cmp_ld(h, hi) != 0)
+        Fail("a grid value does not fit 64 bits");
+    mpfr_clear(h);
+    mpfr_clear(l);
+}
+
+// -ln(c / 2^scale) = ln(2^scale / c) as a multiple of 2^-48 and the rest
+// (+0 for c = 2^scale). On that grid the sum of e·Ln2Part0 and both levels'
+// high parts is exact.
 void MinusLog(std::uint64_t c, int scale, long double& hi, long double& lo)
 {
     mpfr_t v;
@@ -61,7 +81,7 @@ void MinusLog(std::uint64_t c, int scale, long double& hi, long double& lo)
     mpfr_neg(v, v, MPFR_RNDN);
     if (mpfr_zero_p(v))
         mpfr_set_zero(v, 1);
-    Split(v, 64, hi, lo);
+    SplitOnGrid(v, 48, hi, lo);
     mpfr_clear(v);
 }
 
@@ -113,20 +133,21 @@ int main()
     mpfr_const_log2(v, MPFR_RNDN);
     long double hi, lo;
     Split(v, 48, hi, lo);
-    std::printf("constexpr long double Ln2Part0 = ");
+    std::printf("inline constexpr long double Ln2Part0 = ");
     PrintLongDouble(hi);
-    std::printf(";\nconstexpr long double Ln2Part1 = ");
+    std::printf(";\ninline constexpr long double Ln2Part1 = ");
     PrintLongDouble(lo);
     std::printf(";\n\n");
 
-    std::printf("constexpr int LogLevel1Scale = %d;\nconstexpr int LogLevel2Step = %d;\n"
-                "constexpr int LogLevel2Scale = %d;\nconstexpr int LogHalvedFrom = %d;\n\n",
-                LogLevel1Scale, LogLevel2Step, LogLevel2Scale, LogHalvedFrom);
+    std::printf(
+        "inline constexpr int LogLevel1Scale = %d;\ninline constexpr int LogLevel2Step = %d;\n"
+        "inline constexpr int LogLevel2Scale = %d;\ninline constexpr int LogHalvedFrom = %d;\n\n",
+        LogLevel1Scale, LogLevel2Step, LogLevel2Scale, LogHalvedFrom);
 
     // Level 1: C1 and -ln(C1 · 2^(h - 12)), h = 1 for the halved buckets.
     int jMin = 0, jMax = 0;
     std::printf("// {C1, -ln c1 high, low}, c1 = C1 · 2^(h - 12)\n"
-                "constexpr LogLevel1Entry LogLevel1[128] = {\n");
+                "inline constexpr LogLevel1Entry LogLevel1[128] = {\n");
     for (int b = 0; b < 128; ++b) {
         const std::uint64_t C1 = Level1Constant(b);
         const int h = b >= LogHalvedFrom ? 1 : 0;
@@ -176,8 +197,8 @@ int main()
     std::printf("// {C2, -ln c2 high, low}, c2 = C2 · 2^-24, for j = %d ... %d; every\n"
                 "// reduced argument |r| <= %La.\n",
                 jMin, jMax, rMax);
-    std::printf("constexpr int LogLevel2First = %d;\n", jMin);
-    std::printf("constexpr LogLevel2Entry LogLevel2[%d] = {\n", jMax - jMin + 1);
+    std::printf("inline constexpr int LogLevel2First = %d;\n", jMin);
+    std::printf("inline constexpr LogLevel2Entry LogLevel2[%d] = {\n", jMax - jMin + 1);
     for (int j = jMin; j <= jMax; ++j) {
         const std::uint64_t C2 = Level2Constant(j);
         MinusLog(C2, LogLevel2Scale, hi, lo);
@@ -202,44 +223,34 @@ int main()
         mpfr_set_prec(p1, 40);
         mpfr_set(p1, rest, MPFR_RNDN);
         mpfr_sub(rest, rest, p1, MPFR_RNDN);
-        std::printf("constexpr long double Ln2By256Part0 = ");
+        std::printf("inline constexpr long double Ln2By256Part0 = ");
         PrintLongDouble(mpfr_get_ld(p0, MPFR_RNDN));
-        std::printf(";\nconstexpr long double Ln2By256Part1 = ");
+        std::printf(";\ninline constexpr long double Ln2By256Part1 = ");
         PrintLongDouble(mpfr_get_ld(p1, MPFR_RNDN));
-        std::printf(";\nconstexpr long double Ln2By256Part2 = ");
+        std::printf(";\ninline constexpr long double Ln2By256Part2 = ");
         PrintLongDouble(mpfr_get_ld(rest, MPFR_RNDN));
         std::printf(";\n");
         mpfr_clears(p0, p1, rest, static_cast<mpfr_ptr>(nullptr));
     }
     mpfr_ui_div(v, 1, v, MPFR_RNDN);
-    std::printf("constexpr long double InverseLn2By256 = ");
+    std::printf("inline constexpr long double InverseLn2By256 = ");
     PrintLongDouble(mpfr_get_ld(v, MPFR_RNDN));
     std::printf(";\n\n");
 
-    // 2^(j/256) as a high part pre-split into two 32-bit halves (for an exact
-    // product) and the rest.
-    std::printf("// {2^(j/256) high part's upper 32 bits, its lower 32 bits, the rest}\n"
-                "constexpr ExpEntry ExpTable[%d] = {\n",
+    // 2^(j/256) as a 41-bit high part, whose product with a 23-bit value is
+    // exact, and the rest.
+    std::printf("// {2^(j/256) to 41 bits, the rest}\n"
+                "inline constexpr ExpEntry ExpTable[%d] = {\n",
                 1 << ExpIndexBits);
     for (int j = 0; j < (1 << ExpIndexBits); ++j) {
         mpfr_set_ui(v, static_cast<unsigned long>(j), MPFR_RNDN);
         mpfr_div_2ui(v, v, ExpIndexBits, MPFR_RNDN);
         mpfr_exp2(v, v, MPFR_RNDN);
-        long double h64, rest, h32, low32;
-        Split(v, 64, h64, rest);
-        mpfr_t t;
-        mpfr_init2(t, 64);
-        mpfr_set_ld(t, h64, MPFR_RNDN);
-        mpfr_prec_round(t, 32, MPFR_RNDN);
-        h32 = mpfr_get_ld(t, MPFR_RNDN);
-        low32 = h64 - h32;  // exact: the lower bits of a 64-bit value
-        mpfr_clear(t);
+        Split(v, 41, hi, lo);
         std::printf("    {");
-        PrintLongDouble(h32);
+        PrintLongDouble(hi);
         std::printf(", ");
-        PrintLongDouble(low32);
-        std::printf(", ");
-        PrintLongDouble(rest);
+        PrintLongDouble(lo);
         std::printf("},\n");
     }
     std::printf("};\n");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recurrence.h"
 
-#include "extended_log_exp.h"
+#include "extended_log_exp_inline.h"
 
 #include <cfenv>
 #include <cmath>
@@ -204,14 +204,16 @@ template <class Checks>
 // the product and the exponential can overflow; underflow passes. On the
 // screen an overflowing product is an infinity: the exponential then raises
 // the same overflow the exact run finds at the product, or gives 0 and
-// leaves the flag to send the caller to the exact run.
+// leaves the flag to send the caller to the exact run. Both functions are
+// compiled into this one call, kept out of line so that the integral path
+// stays small.
 template <class Checks>
-[[gnu::always_inline]] inline long double ExpLogPower(long double x, long double y, Checks& checks)
+[[gnu::noinline]] long double ExpLogPower(long double x, long double y, Checks& checks)
 {
-    const long double l = ExtendedLog(x);
+    const long double l = log_exp::Log(x);
     long double e = y * l;
     checks.after(e);
-    return ExtendedExp(e);
+    return log_exp::Exp(e);
 }
 
 template <class Checks>
