@@ -37,21 +37,24 @@ namespace model::log_exp {
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
+// Doubles where they are exact or precise enough: an 8-byte load is
+// cheaper than a 10-byte one.
 struct LogLevel1Entry
 {
     std::uint32_t c;
-    long double hi, lo;
+    double hi, lo;
 };
 
 struct LogLevel2Entry
 {
     std::uint32_t c;
-    long double hi, lo;
+    double hi, lo;
 };
 
 struct ExpEntry
 {
-    long double hi, lo;
+    double hi;
+    long double lo;
 };
 
 #include "log_exp_tables.inc"
@@ -105,6 +108,13 @@ struct Pair
 constexpr long double Grid32 = 0x1.8p31L;
 // The same for integers, below 2^62.
 constexpr long double Grid1 = 0x1.8p63L;
+
+// ln's coefficients of r^3 and up, as doubles: their 2^-54 relative error
+// stays below 2^-100 of the result, and an 8-byte load is cheaper than a
+// 10-byte one.
+constexpr long double Third = 1.0 / 3;
+constexpr long double Fifth = 1.0 / 5;
+constexpr long double Sixth = 1.0 / 6;
 
 // 2^q for a normal power, -16382 <= q <= 16383, built from its bits: as a
 // double where it fits, since an 8-byte store is read back at once.
@@ -177,13 +187,13 @@ constexpr long double Grid1 = 0x1.8p63L;
         r2 = TwoProduct(rs, rs);
     }
     const long double rr = rh * rh;
-    const long double poly
-        = (rr * rh) * ((1.0L / 3 - 0.25L * rh) + rr * (1.0L / 5 - (1.0L / 6) * rh));
+    const long double poly = (rr * rh) * ((Third - 0.25L * rh) + rr * (Fifth - Sixth * rh));
     const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
     const Pair s = FastTwoSum(u.hi, -0.5L * r2.hi);
+    // The polynomial comes last: it is the longest computation.
     const long double small
-        = Ed * Ln2Part1 + level1.lo + level2.lo + rl - 0.5L * r2.lo - rh * rl + poly;
-    const long double tail = (u.lo + s.lo) + small;
+        = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2.lo + rh * rl);
+    const long double tail = ((u.lo + s.lo) + small) + poly;
 
     // Step 6: the error is below 2^-94 |s|: the polynomial's rounding and
     // truncation, then E·ln 2's last part.
@@ -285,10 +295,17 @@ constexpr long double Grid1 = 0x1.8p63L;
 
 [[gnu::always_inline]] inline long double Log(long double x)
 {
-    if (!(x > 0.0L) || x > __LDBL_MAX__) [[unlikely]] {
-        if (x == 0.0L)
+    // Positive normal values pass one integer test; zeros, negatives,
+    // denormals, infinities and NaNs are sorted out after it.
+    std::uint64_t mantissa;
+    std::uint16_t biased;
+    std::memcpy(&mantissa, &x, 8);
+    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
+    if (unsigned(biased) - 1u >= 0x7ffeu) [[unlikely]] {
+        if ((biased & 0x7fff) == 0 && mantissa == 0)
             throw ModelError(ModelErrorKind::DivisionByZero);
-        throw ModelError(ModelErrorKind::InvalidOperation);  // negative, NaN, infinite
+        if (biased >= 0x7fff)  // negative (the sign bit), infinite or NaN
+            throw ModelError(ModelErrorKind::InvalidOperation);
     }
     return FastLog(x);
 }

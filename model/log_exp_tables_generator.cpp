@@ -35,6 +35,16 @@ void PrintLongDouble(long double v)
     std::printf("%LaL", v);
 }
 
+// "0x...p...", v rounded to a double; the caller says whether it must be
+// exact.
+void PrintDouble(long double v, bool exact)
+{
+    const double d = static_cast<double>(v);
+    if (exact && static_cast<long double>(d) != v)
+        Fail("a value meant to be exact in a double is not");
+    std::printf("%a", d);
+}
+
 // v split into a value rounded to bits and the remainder rounded to 64 bits.
 void Split(mpfr_srcptr v, mpfr_prec_t bits, long double& hi, long double& lo)
 {
@@ -69,7 +79,8 @@ void SplitOnGrid(mpfr_srcptr v, int grid, long double& hi, long double& lo)
 }
 
 // -ln(c / 2^scale) = ln(2^scale / c) as a multiple of 2^-48 and the rest
-// (+0 for c = 2^scale). On that grid the sum of e·Ln2Part0 and both levels'
+// (+0 for c = 2^scale); both are written as doubles, the rest (below 2^-49)
+// then within 2^-102. On that grid the sum of e·Ln2Part0 and both levels'
 // high parts is exact.
 void MinusLog(std::uint64_t c, int scale, long double& hi, long double& lo)
 {
@@ -153,9 +164,9 @@ int main()
         const int h = b >= LogHalvedFrom ? 1 : 0;
         MinusLog(C1, LogLevel1Scale - h, hi, lo);
         std::printf("    {%llu, ", static_cast<unsigned long long>(C1));
-        PrintLongDouble(hi);
+        PrintDouble(hi, true);
         std::printf(", ");
-        PrintLongDouble(lo);
+        PrintDouble(lo, false);
         std::printf("},\n");
         const std::uint64_t first = (std::uint64_t(128 + b) << 56);
         const std::uint64_t last = first + ((std::uint64_t(1) << 56) - 1);
@@ -203,9 +214,9 @@ int main()
         const std::uint64_t C2 = Level2Constant(j);
         MinusLog(C2, LogLevel2Scale, hi, lo);
         std::printf("    {%llu, ", static_cast<unsigned long long>(C2));
-        PrintLongDouble(hi);
+        PrintDouble(hi, true);
         std::printf(", ");
-        PrintLongDouble(lo);
+        PrintDouble(lo, false);
         std::printf("},\n");
     }
     std::printf("};\n\n");
@@ -248,7 +259,7 @@ int main()
         mpfr_exp2(v, v, MPFR_RNDN);
         Split(v, 41, hi, lo);
         std::printf("    {");
-        PrintLongDouble(hi);
+        PrintDouble(hi, true);
         std::printf(", ");
         PrintLongDouble(lo);
         std::printf("},\n");
