@@ -265,14 +265,18 @@ constexpr long double Sixth = 1.0 / 6;
         const long double down = s + (tail - eps);
         if (up != down) [[unlikely]]
             return detail::SlowExp(y);
-        // up lies in [0.99, 2.01], so its own exponent is -1, 0 or 1; below
-        // 1 at q = -16382 the result is a denormal, rounded below.
+        // up lies in [0.99, 2.01]: away from the range's ends up·2^q is a
+        // normal value.
+        if (q >= -16381 && q <= 16382) [[likely]]
+            return up * Power2(q);
+        // At the ends up's own exponent (-1, 0 or 1) decides: overflow, or
+        // below 1 at q = -16382 a denormal, rounded below.
         const int exponent = up >= 2.0L ? 1 : (up >= 1.0L ? 0 : -1);
         if (q + exponent > 16383)
             throw ModelError(ModelErrorKind::Overflow);
         if (q > 16383)
             return (up * 2.0L) * Power2(q - 1);
-        if (q + exponent >= -16382) [[likely]]
+        if (q + exponent >= -16382)
             return up * Power2(q);
     }
 
