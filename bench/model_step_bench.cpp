@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one checked generation, against the same extended arithmetic
-// with no error detection, and against a plain double std::pow step.
+// written plainly with glibc's logl and expl and no error detection, and
+// against a plain double std::pow step.
 //
 //   BM_Step/<kind>/<parameters>   ns per step of each kind on its own
 //   BM_StepRatio/<parameters>     the three kinds interleaved in one loop, so
@@ -41,7 +42,8 @@ constexpr Parameters Sets[] = {
 };
 
 // The baseline: the same operations, rules and integer test as the model's
-// step, with nothing that looks at the floating-point flags.
+// step, with glibc's logl and expl (within an ulp, not correctly rounded)
+// and nothing that looks at the floating-point flags.
 long double UncheckedPower(long double x, long double y)
 {
     if (y == 0.0L)
