@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of this project:
-#   ./build.sh run    install what is missing, build the release preset, start Population
+#   ./build.sh run    install what is missing, build the program, start Population
 #   ./build.sh test   the same set-up, then build and run every test headless,
 #                     again under the sanitizers, and fuzz the number texts
 set -euo pipefail
@@ -13,11 +13,12 @@ PACKAGES=(
   g++ cmake ninja-build pkgconf
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-gtk-platformtheme
   libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   fonts-liberation fonts-dejavu-core locales
 )
 
@@ -37,11 +38,18 @@ install_packages() {
   if ((${#missing[@]} == 0)); then
     return
   fi
-  echo "build.sh: installing ${missing[*]}" >&2
   local sudo=()
   if [[ $(id -u) -ne 0 ]]; then
+    # Debian sets up no sudo where a root password was given at install.
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "build.sh: these Debian packages are missing: ${missing[*]}" >&2
+      echo "Install them as root (for example after 'su -'), then run build.sh again:" >&2
+      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
     sudo=(sudo)
   fi
+  echo "build.sh: installing ${missing[*]}" >&2
   "${sudo[@]}" apt-get update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y --no-install-recommends "${missing[@]}"
@@ -56,7 +64,9 @@ cmd=${1:-}
 case "$cmd" in
   run)
     install_packages
-    build_preset release
+    # Only the program: the tests and benchmarks are for ./build.sh test.
+    cmake --preset release
+    cmake --build --preset release --target Population
     if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
       echo "build.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
       echo "Run it inside a virtual X server instead:" >&2
@@ -69,16 +79,20 @@ case "$cmd" in
     install_packages
     # The build users run first, then the same suite under AddressSanitizer
     # and UndefinedBehaviorSanitizer, then a short fuzz of the number texts.
+    # A failing suite does not stop the others; the closing line and the exit
+    # status count them all. A build that fails stops here.
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
+    status=0
     build_preset release
-    ctest --preset release | tee -a "$log"
+    ctest --preset release | tee -a "$log" || status=1
     build_preset sanitize
-    ctest --preset sanitize | tee -a "$log"
-    fuzz/run.sh 25
+    ctest --preset sanitize | tee -a "$log" || status=1
+    fuzz/run.sh 25 || status=1
     # One closing line for both suites.
     awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
          END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
+    exit "$status"
     ;;
   *)
     usage

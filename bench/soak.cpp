@@ -8,10 +8,11 @@
 //   soak --short   the same at a tenth (a few seconds; what ctest runs)
 //
 // Each phase runs a tenth of its iterations to warm up (fonts, caches, the
-// charts' first buffers), then reads the heap in use (mallinfo2's uordblks)
-// before and after the rest. It fails (exit 1) when any phase grows by 1 MB
-// or more, or when a phase does not do what it should (a tick that should
-// succeed reports an error, or one that should fail does not).
+// charts' first buffers), then reads the heap in use (mallinfo2's uordblks,
+// or AddressSanitizer's own count in that build) before and after the rest.
+// It fails (exit 1) when any phase grows by 1 MB or more, or when a phase
+// does not do what it should (a tick that should succeed reports an error,
+// or one that should fail does not).
 //
 // The ticks call the tick handler through the error box guard as the timer
 // does, without waiting for the timer; errors go to a counting reporter
@@ -23,6 +24,7 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +41,20 @@ namespace {
 
 constexpr long long GrowthLimit = 1 << 20;  // bytes
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizers' public allocator interface (GCC installs no header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Under AddressSanitizer, malloc is its allocator's, which glibc's mallinfo2
+// does not see; ask that allocator instead.
 long long HeapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
     return static_cast<long long>(mallinfo2().uordblks);
+#endif
 }
 
 struct Phase

@@ -32,48 +32,49 @@ using model::DotRandom;
 // The population whose DotCount is count, or the largest one below 2^63
 // for counts no double reaches (2^63 - 1 itself: the nearest double is
 // 2^63, whose count is out of range).
-double populationFor(std::int64_t count)
+double PopulationFor(std::int64_t count)
 {
-    const double N = static_cast<double>(count);
-    return N < 0x1p63 ? N : std::nextafter(0x1p63, 0.0);
+    const double population = static_cast<double>(count);
+    return population < 0x1p63 ? population : std::nextafter(0x1p63, 0.0);
 }
 
 using Paint = void (DotPicture::*)(DotRandom&, std::int64_t);
 
 // One tick's picture; returns the count painted.
-std::int64_t tick(DotPicture& picture, DotRandom& rng, double N, Paint paint)
+std::int64_t PaintTick(DotPicture& picture, DotRandom& rng, double population, Paint paint)
 {
-    const std::int64_t count = model::DotCount(N);
+    const std::int64_t count = model::DotCount(population);
     picture.clear();
     (picture.*paint)(rng, count);
     return count;
 }
 
-double millisecondsSince(Clock::time_point start)
+double MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // The best of a few timed ticks, in milliseconds.
-double bestTick(DotPicture& picture, std::uint32_t seed, double N, Paint paint, int repeats)
+double BestTick(DotPicture& picture, std::uint32_t seed, double population, Paint paint,
+                int repeats)
 {
     double best = std::numeric_limits<double>::infinity();
     for (int i = 0; i < repeats; ++i) {
         DotRandom rng(seed);
         const auto start = Clock::now();
-        tick(picture, rng, N, paint);
+        PaintTick(picture, rng, population, paint);
         benchmark::DoNotOptimize(picture.bits());
-        best = std::min(best, millisecondsSince(start));
+        best = std::min(best, MillisecondsSince(start));
     }
     return best;
 }
 
 // Painting in order costs the same for every circle; measured over a
 // million circles.
-double forwardMillisecondsPerCircle(DotPicture& picture)
+double ForwardMillisecondsPerCircle(DotPicture& picture)
 {
     constexpr std::int64_t Sample = 1'000'000;
-    return bestTick(picture, 0u, static_cast<double>(Sample), &DotPicture::paintForward, 5)
+    return BestTick(picture, 0u, static_cast<double>(Sample), &DotPicture::paintForward, 5)
         / Sample;
 }
 
@@ -82,23 +83,23 @@ constexpr std::int64_t MeasuredBaseline = 1'000'000;
 
 void Tick(benchmark::State& state, std::uint32_t seed)
 {
-    const double N = populationFor(state.range(0));
+    const double population = PopulationFor(state.range(0));
     auto picture = std::make_unique<DotPicture>();
     std::int64_t count = 0;
     double total = 0;
     for (auto _ : state) {
         DotRandom rng(seed);
         const auto start = Clock::now();
-        count = tick(*picture, rng, N, &DotPicture::paint);
+        count = PaintTick(*picture, rng, population, &DotPicture::paint);
         benchmark::DoNotOptimize(picture->bits());
-        total += millisecondsSince(start);
+        total += MillisecondsSince(start);
     }
     const double tickMs = total / static_cast<double>(state.iterations());
 
     const bool estimated = count > MeasuredBaseline;
     const double baselineMs = estimated
-        ? forwardMillisecondsPerCircle(*picture) * static_cast<double>(count)
-        : bestTick(*picture, seed, N, &DotPicture::paintForward, 10);
+        ? ForwardMillisecondsPerCircle(*picture) * static_cast<double>(count)
+        : BestTick(*picture, seed, population, &DotPicture::paintForward, 10);
 
     state.counters["count"] = static_cast<double>(count);
     state.counters["tick_ms"] = tickMs;
@@ -124,18 +125,18 @@ void TickLongestWalk(benchmark::State& state)
 void SwitchPoint(benchmark::State& state)
 {
     const std::int64_t count = state.range(0);
-    const double N = static_cast<double>(count);
+    const double population = static_cast<double>(count);
     auto picture = std::make_unique<DotPicture>();
     double total = 0;
     for (auto _ : state) {
         DotRandom rng(0u);
         const auto start = Clock::now();
-        tick(*picture, rng, N, &DotPicture::paintBackward);
+        PaintTick(*picture, rng, population, &DotPicture::paintBackward);
         benchmark::DoNotOptimize(picture->bits());
-        total += millisecondsSince(start);
+        total += MillisecondsSince(start);
     }
     const double backwardMs = total / static_cast<double>(state.iterations());
-    const double forwardMs = bestTick(*picture, 0u, N, &DotPicture::paintForward, 20);
+    const double forwardMs = BestTick(*picture, 0u, population, &DotPicture::paintForward, 20);
     state.counters["backward_ms"] = backwardMs;
     state.counters["forward_ms"] = forwardMs;
     state.counters["speedup"] = forwardMs / backwardMs;

@@ -2,12 +2,31 @@
 // A line chart of one series with the classic look: grey panel, title,
 // a legend of the points' values, left and bottom axes scaled exactly to the
 // data, mouse zoom and scroll.
+//
+// Every text (title, axis titles, labels, legend rows) is painted whole,
+// inside the chart and over no other text and no part of the plot: the left
+// margin is as wide as the widest left label, the legend as wide as its
+// widest row, each axis title its full length, and the plot gets what is
+// left. Numbers read "#,##0.###" in the user's separators; one of more than
+// 18 integer digits, which grouping would make a line of digits, reads with
+// 15 significant digits and an exponent ("1,7E308").
+//
+// Where grouped numbers would leave the plot narrower than a third of the
+// chart's width, the left labels take that exponent form too ("8E15" for
+// "8 000 000 000 000 000"), as long as each of them still reads its tick's
+// exact value; if the plot is still narrower than a third, so do the legend
+// rows where that form is the shorter ("1,23456789012346E17" for
+// "123 456 789 012 345 680", while "100" stays). A third because it is what the texts leave at
+// the window's 297-px charts with the starting values (so they look as
+// always), and at that width, about 100 px, the plot still shows three to
+// five bottom labels and the shape of a hundred generations, one a pixel;
+// narrower, the line is a smear beside a column of digits. Every number
+// shown equals the value it stands for in its form: nothing is cut off.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -38,7 +57,7 @@ public:
     // the last is inserted in its place); a point whose x is not finite is
     // dropped, a y that is not finite is kept as a gap in the line.
     void clear();
-    void append(double x, double y, const QString& label, const QColor& color);
+    void append(double x, double y);
     // Clears the series for the trajectory of a recurrence: the points
     // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
     // (x0 + 2, next(next(y0))), … and next is deterministic and does not fail
@@ -47,6 +66,16 @@ public:
     // series of 2^31 points takes about 200 MB. The picture is the same as
     // for the same points appended after clear().
     void beginTrajectory(std::function<double(double)> next);
+    // The last `period` points appended are one full cycle of the
+    // trajectory: the series goes on repeating them, x still rising by one
+    // a point, until it holds `total` points (total >= count(); period >= 1,
+    // period <= count(); other arguments change nothing). Nothing is
+    // recomputed or stored per repeated point: extremes, autoscale, legend,
+    // each pixel column's true range and zoomed points come from the stored
+    // prefix and cycle. Like append(), it only marks the chart for
+    // repainting; append() is not called again until the next clear() or
+    // beginTrajectory().
+    void repeatLastPoints(qsizetype period, qsizetype total);
 
     qsizetype count() const;
     double xValue(qsizetype i) const;
@@ -57,7 +86,6 @@ public:
     {
         double lower = 0;  // the range, in the points' own values
         double upper = 0;
-        double step = 0;        // 0 without a step (empty chart)
         QVector<double> ticks;  // the labelled values
         QStringList labels;
     };

@@ -44,14 +44,16 @@ QString WithSeparators(const QString& digits, const ChartSeparators& separators)
 
 }  // namespace
 
-QString FormatChartNumber(double v, const ChartSeparators& separators)
+QString FormatChartNumber(double v, const ChartSeparators& separators, ChartNumberForm form)
 {
     if (!std::isfinite(v))
         return QString();
     const double magnitude = std::fabs(v);
     const QString sign = std::signbit(v) ? QStringLiteral("-") : QString();
+    if (magnitude == 0)
+        return QStringLiteral("0");
 
-    if (magnitude >= 1e18) {
+    if (magnitude >= 1e18 || form == ChartNumberForm::Exponent) {
         // Step 1: 15 significant digits, correctly rounded from the exact value.
         const QString e = QString::number(magnitude, 'e', 14);
         const qsizetype at = e.indexOf(u'e');

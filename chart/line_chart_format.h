@@ -21,4 +21,10 @@ ChartSeparators SystemChartSeparators();
 // line of hundreds of digits, is written with 15 significant digits and a
 // decimal exponent instead: 1.7e308 -> "1.7E308", -1e20 -> "-1E20".
 // Not-a-number and infinities give an empty text.
-QString FormatChartNumber(double v, const ChartSeparators& separators);
+//
+// ChartNumberForm::Exponent writes every value but zero that way, for texts
+// that must be short: 37383515525.5592 -> "3.73835155255592E10" (15
+// significant digits, trailing zeros dropped), 8e15 -> "8E15", 0 -> "0".
+enum class ChartNumberForm { Grouped, Exponent };
+QString FormatChartNumber(double v, const ChartSeparators& separators,
+                          ChartNumberForm form = ChartNumberForm::Grouped);

@@ -37,10 +37,18 @@ Step FirstStepFrom(long double minimum)
     return s;
 }
 
+// Whether a label in the exponent form reads back as the value it stands for.
+bool ReadsAs(QString label, double value, const ChartSeparators& separators)
+{
+    label.replace(separators.decimal, QStringLiteral("."));
+    bool ok = false;
+    return label.toDouble(&ok) == value && ok;
+}
+
 }  // namespace
 
 TickPlan PlanTicks(long double lower, long double upper, int pixelLength, const LabelExtent& extent,
-                   int gap, const ChartSeparators& separators)
+                   int gap, const ChartSeparators& separators, ChartNumberForm form, LabelRoom room)
 {
     if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower) || pixelLength <= 0)
         return {};
@@ -66,17 +74,26 @@ TickPlan PlanTicks(long double lower, long double upper, int pixelLength, const 
         int previousExtent = 0;
         for (long double k = first; k <= last; ++k) {
             const long double value = k == 0 ? 0.0L : k * s;
-            const QString label = FormatChartNumber(static_cast<double>(value), separators);
+            const QString label = FormatChartNumber(static_cast<double>(value), separators, form);
             const int e = extent(label);
-            if (!plan.ticks.empty() && s * pixelsPerUnit < (previousExtent + e) / 2.0L + gap) {
+            const long double at = (value - lower) * pixelsPerUnit;
+            if ((!plan.ticks.empty() && s * pixelsPerUnit < (previousExtent + e) / 2.0L + gap)
+                || at - e / 2.0L < -room.atLower || pixelLength - at - e / 2.0L < -room.atUpper) {
                 fits = false;
                 break;
             }
+            if (form == ChartNumberForm::Exponent
+                && !ReadsAs(label, static_cast<double>(value), separators))
+                plan.exact = false;
             plan.ticks.push_back(value);
             plan.labels.push_back(label);
             previousExtent = e;
         }
         if (!fits) {
+            // Past ten times the range only zero can stay inside; if even
+            // its label has no room, no step fits.
+            if (s > 10 * range)
+                return {};
             step = step.next();
             continue;
         }

@@ -15,6 +15,9 @@ void SeriesStore::reset(Next next)
 {
     next_ = std::move(next);
     size_ = 0;
+    stored_ = 0;
+    cycleStart_ = 0;
+    cycle_ = Extremes {};
     // Give the memory back: a long series must not pin its old buffers.
     std::vector<Point>().swap(points_);
     std::vector<double>().swap(starts_);
@@ -29,7 +32,8 @@ void SeriesStore::reset(Next next)
 
 qsizetype SeriesStore::add(double x, double y)
 {
-    const qsizetype index = size_;
+    Q_ASSERT(size_ == stored_);
+    const qsizetype index = stored_;
     if (next_) {
         if (index == 0)
             x0_ = x;
@@ -41,13 +45,13 @@ qsizetype SeriesStore::add(double x, double y)
                                          [](double v, const Point& p) { return v < p.x; });
         const qsizetype inserted = at - points_.begin();
         points_.insert(at, Point {x, y});
-        ++size_;
+        size_ = ++stored_;
         rebuildFrom(inserted);
         return inserted;
     } else {
         points_.push_back(Point {x, y});
     }
-    ++size_;
+    size_ = ++stored_;
     qsizetype e = index;
     for (auto& level : levels_) {
         e /= B;
@@ -64,7 +68,7 @@ void SeriesStore::rebuildFrom(qsizetype index)
     qsizetype from = index / B;
     for (int k = 0; k < Levels; ++k) {
         auto& level = levels_[k];
-        const qsizetype below = k == 0 ? size_ : qsizetype(levels_[k - 1].size());
+        const qsizetype below = k == 0 ? stored_ : qsizetype(levels_[k - 1].size());
         level.resize(std::size_t((below + B - 1) / B));
         for (qsizetype e = from; e < qsizetype(level.size()); ++e) {
             Extremes x;
@@ -81,14 +85,27 @@ void SeriesStore::rebuildFrom(qsizetype index)
     }
 }
 
+void SeriesStore::repeatLast(qsizetype period, qsizetype total)
+{
+    if (size_ != stored_ || period < 1 || period > stored_ || total <= stored_)
+        return;
+    cycleStart_ = stored_ - period;
+    cycle_ = storedExtremes(cycleStart_, stored_);
+    size_ = total;
+}
+
 double SeriesStore::xOf(qsizetype i) const
 {
-    return next_ ? x0_ + double(i) : points_[std::size_t(i)].x;
+    if (next_)
+        return x0_ + double(i);
+    if (i < stored_)
+        return points_[std::size_t(i)].x;
+    return points_.back().x + double(i - stored_ + 1);
 }
 
 const double* SeriesStore::block(qsizetype b) const
 {
-    const qsizetype count = std::min(B, size_ - b * B);
+    const qsizetype count = std::min(B, stored_ - b * B);
     for (const Cached& c : cache_) {
         if (c.block == b && qsizetype(c.ys.size()) >= count)
             return c.ys.data();
@@ -108,9 +125,9 @@ const double* SeriesStore::block(qsizetype b) const
 
 SeriesStore::Point SeriesStore::at(qsizetype i) const
 {
-    if (!next_)
-        return points_[std::size_t(i)];
-    return Point {xOf(i), block(i / B)[i % B]};
+    const qsizetype j = source(i);
+    const double y = next_ ? block(j / B)[j % B] : points_[std::size_t(j)].y;
+    return Point {xOf(i), y};
 }
 
 void SeriesStore::read(qsizetype first, qsizetype last, std::vector<Point>& out) const
@@ -119,11 +136,31 @@ void SeriesStore::read(qsizetype first, qsizetype last, std::vector<Point>& out)
     last = std::min(last, size_);
     if (first >= last)
         return;
+    // Grow geometrically: callers read a few points at a time.
+    const std::size_t need = out.size() + std::size_t(last - first);
+    if (need > out.capacity())
+        out.reserve(std::max(need, 2 * out.capacity()));
+    readStored(first, std::min(last, stored_), out);
+    // The repeats, a stretch of the cycle at a time, with their own xs.
+    for (qsizetype i = std::max(first, stored_); i < last;) {
+        const qsizetype j = source(i);
+        const qsizetype n = std::min(last - i, stored_ - j);
+        const std::size_t at = out.size();
+        readStored(j, j + n, out);
+        for (qsizetype k = 0; k < n; ++k)
+            out[at + std::size_t(k)].x = xOf(i + k);
+        i += n;
+    }
+}
+
+void SeriesStore::readStored(qsizetype first, qsizetype last, std::vector<Point>& out) const
+{
+    if (first >= last)
+        return;
     if (!next_) {
         out.insert(out.end(), points_.begin() + first, points_.begin() + last);
         return;
     }
-    out.reserve(out.size() + std::size_t(last - first));
     for (qsizetype i = first; i < last;) {
         const qsizetype b = i / B;
         const double* ys = block(b);
@@ -172,9 +209,32 @@ void SeriesStore::scanLevel(int k, qsizetype first, qsizetype last, Extremes& e)
 
 SeriesStore::Extremes SeriesStore::yExtremes(qsizetype first, qsizetype last) const
 {
-    Extremes e;
     first = std::max<qsizetype>(first, 0);
     last = std::min(last, size_);
+    Extremes e = storedExtremes(first, std::min(last, stored_));
+    first = std::max(first, stored_);
+    if (first >= last)
+        return e;
+    // Repeats: a whole cycle or more has the cycle's extremes; less is one
+    // stretch of the cycle, or its end and then its start.
+    if (last - first >= stored_ - cycleStart_) {
+        e.take(cycle_);
+        return e;
+    }
+    const qsizetype from = source(first);
+    const qsizetype to = source(last - 1);
+    if (from <= to) {
+        e.take(storedExtremes(from, to + 1));
+    } else {
+        e.take(storedExtremes(from, stored_));
+        e.take(storedExtremes(cycleStart_, to + 1));
+    }
+    return e;
+}
+
+SeriesStore::Extremes SeriesStore::storedExtremes(qsizetype first, qsizetype last) const
+{
+    Extremes e;
     if (first >= last)
         return e;
     // Whole blocks come from their extremes; only the partial blocks at the
@@ -191,14 +251,22 @@ SeriesStore::Extremes SeriesStore::yExtremes(qsizetype first, qsizetype last) co
     return e;
 }
 
+qsizetype SeriesStore::stepBound(double x, double x0, qsizetype from, bool above) const
+{
+    if (std::isnan(x))
+        return size_;
+    const double k = above ? std::floor(x - x0) + 1 : std::ceil(x - x0);
+    if (!(k > 0))
+        return from;
+    return k >= double(size_ - from) ? size_ : from + qsizetype(k);
+}
+
 qsizetype SeriesStore::lowerBound(double x) const
 {
-    if (next_) {
-        if (!(x > x0_))
-            return std::isnan(x) ? size_ : 0;
-        const double i = std::ceil(x - x0_);
-        return i >= double(size_) ? size_ : qsizetype(i);
-    }
+    if (next_)
+        return stepBound(x, x0_, 0, false);
+    if (size_ > stored_ && x > points_.back().x)
+        return stepBound(x, points_.back().x, stored_ - 1, false);
     return std::lower_bound(points_.begin(), points_.end(), x,
                             [](const Point& p, double v) { return p.x < v; })
         - points_.begin();
@@ -206,15 +274,59 @@ qsizetype SeriesStore::lowerBound(double x) const
 
 qsizetype SeriesStore::upperBound(double x) const
 {
-    if (next_) {
-        if (!(x >= x0_))
-            return std::isnan(x) ? size_ : 0;
-        const double i = std::floor(x - x0_) + 1;
-        return i >= double(size_) ? size_ : qsizetype(i);
-    }
+    if (next_)
+        return stepBound(x, x0_, 0, true);
+    if (size_ > stored_ && x >= points_.back().x)
+        return stepBound(x, points_.back().x, stored_ - 1, true);
     return std::upper_bound(points_.begin(), points_.end(), x,
                             [](double v, const Point& p) { return v < p.x; })
         - points_.begin();
+}
+
+SeriesStore::Extremes SeriesStore::xExtremes() const
+{
+    Extremes e;
+    if (size_ > 0) {
+        e.take(xOf(0));
+        e.take(xOf(size_ - 1));
+    }
+    return e;
+}
+
+void SeriesStore::sample(long double lower, long double upper, int columns,
+                         std::vector<Point>& out) const
+{
+    qsizetype i = lowerBound(double(lower));
+    const qsizetype end = upperBound(double(upper));
+    if (i > 0)
+        read(i - 1, i, out);
+    if (end - i <= ExactPerColumn * columns) {
+        read(i, end, out);
+    } else {
+        const long double perColumn = (upper - lower) / std::max(1, columns - 1);
+        for (int c = 0; c < columns && i < end; ++c) {
+            const qsizetype next = c + 1 == columns
+                ? end
+                : std::min(end, lowerBound(double(lower + (c + 0.5L) * perColumn)));
+            if (next <= i)
+                continue;
+            if (next - i <= ExactPerColumn) {
+                read(i, next, out);
+            } else {
+                const Point first = at(i);
+                const Extremes e = yExtremes(i, next);
+                out.push_back(first);
+                if (!e.empty()) {
+                    out.push_back({first.x, e.min});
+                    out.push_back({first.x, e.max});
+                }
+                out.push_back(at(next - 1));
+            }
+            i = next;
+        }
+    }
+    if (end < size_)
+        read(end, end + 1, out);
 }
 
 std::size_t SeriesStore::bytes() const

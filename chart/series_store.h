@@ -14,6 +14,13 @@
 //               bit for bit the points that were appended.
 // 2^31 points of a trajectory take about 200 MB; the same kept, 32 GB.
 //
+// Either way the store may end in a cycle (repeatLast): its last points
+// repeat, x rising by one a point, up to any count. Only the cycle's bounds
+// are kept; a repeated point is read from the stored point it copies, and the
+// extremes of a run of repeats from those of the cycle, so a series of 2^31
+// points that settles early on a fixed point or a short cycle takes a few
+// kilobytes and answers as fast as its stored prefix.
+//
 // Example: with next(y) = 2y, appending (1, 1), (2, 2), (3, 4), … keeps
 // 1 for the first block; at(2) recomputes 1 → 2 → 4 and gives (3, 4).
 #pragma once
@@ -70,7 +77,16 @@ public:
     // Adds a point and returns its index. A trajectory takes points at its
     // end only; a kept store inserts a point whose x is below the last one's
     // in its place, after the points of equal x.
+    // Not after repeatLast.
     qsizetype add(double x, double y);
+    // The last period points stored are one full cycle: the series goes on
+    // repeating them, each x one more than the one before, until it holds
+    // total points. Needs 1 <= period <= size() <= total and no repeats yet;
+    // anything else changes nothing.
+    //
+    // Example: stored ys 5, 1, 2 with x 1, 2, 3 and repeatLast(2, 6) give
+    // the points (1, 5), (2, 1), (3, 2), (4, 1), (5, 2), (6, 1).
+    void repeatLast(qsizetype period, qsizetype total);
 
     qsizetype size() const { return size_; }
     Point at(qsizetype i) const;
@@ -78,10 +94,24 @@ public:
     void read(qsizetype first, qsizetype last, std::vector<Point>& out) const;
     // The extremes of the ys of the points [first, last).
     Extremes yExtremes(qsizetype first, qsizetype last) const;
+    // The extremes of the xs, which are in ascending order.
+    Extremes xExtremes() const;
     // The index of the first point whose x is not below x, or is above x;
     // size() when there is none.
     qsizetype lowerBound(double x) const;
     qsizetype upperBound(double x) const;
+
+    // What draws the points with x in [lower, upper] over columns pixel
+    // columns (lower on the first, upper on the last) exactly as drawing all
+    // of them would, appended to out in order: one point beyond each end,
+    // so the lines into the view are drawn; then every point in view, or,
+    // where there are more than ExactPerColumn a column on average, per
+    // column its first point, its lowest, its highest and its last point.
+    // The line through them lights each column from its lowest point to its
+    // highest, and joins a column's last point to the next one's first. The
+    // lowest and highest stand at the first point's x.
+    static constexpr qsizetype ExactPerColumn = 4;
+    void sample(long double lower, long double upper, int columns, std::vector<Point>& out) const;
 
     // The bytes held for the points, capacity included.
     std::size_t bytes() const;
@@ -89,14 +119,29 @@ public:
 private:
     static constexpr int Levels = 4;  // BlockSize^4 points: more than 2^32
 
+    // The stored point a point copies: itself unless it is a repeat.
+    qsizetype source(qsizetype i) const
+    {
+        return i < stored_ ? i : cycleStart_ + (i - cycleStart_) % (stored_ - cycleStart_);
+    }
     double xOf(qsizetype i) const;
+    // Over stored points only.
+    void readStored(qsizetype first, qsizetype last, std::vector<Point>& out) const;
+    Extremes storedExtremes(qsizetype first, qsizetype last) const;
+    // The bound of x in the points from index from on, whose xs are
+    // x0, x0 + 1, …: the first not below x, or (above) the first above it.
+    qsizetype stepBound(double x, double x0, qsizetype from, bool above) const;
     const double* block(qsizetype b) const;  // a trajectory block's ys
     void scanPoints(qsizetype first, qsizetype last, Extremes& e) const;
     void scanLevel(int level, qsizetype first, qsizetype last, Extremes& e) const;
     void rebuildFrom(qsizetype index);
 
     Next next_;
-    qsizetype size_ = 0;
+    qsizetype size_ = 0;    // the points, repeats included
+    qsizetype stored_ = 0;  // the points appended
+    // With repeats: the cycle is the stored points [cycleStart_, stored_).
+    qsizetype cycleStart_ = 0;
+    Extremes cycle_;
     std::vector<Point> points_;   // kept
     double x0_ = 0;               // trajectory: the first x
     std::vector<double> starts_;  // trajectory: each block's first y

@@ -45,18 +45,18 @@ struct Cursor
     QStringView text;
     qsizetype pos = 0;
 
-    bool AtEnd() const { return pos == text.size(); }
-    bool Is(char16_t c) const { return !AtEnd() && text[pos].unicode() == c; }
-    bool Take(char16_t c)
+    bool atEnd() const { return pos == text.size(); }
+    bool is(char16_t c) const { return !atEnd() && text[pos].unicode() == c; }
+    bool take(char16_t c)
     {
-        if (!Is(c))
+        if (!is(c))
             return false;
         ++pos;
         return true;
     }
-    void SkipSpaces()
+    void skipSpaces()
     {
-        while (Take(u' ')) { }
+        while (take(u' ')) { }
     }
 };
 
@@ -65,13 +65,13 @@ struct Cursor
 std::int32_t ParseInteger(QStringView text)
 {
     Cursor in {text};
-    in.SkipSpaces();
-    const bool negative = in.Take(u'-');
+    in.skipSpaces();
+    const bool negative = in.take(u'-');
     if (!negative)
-        in.Take(u'+');
+        in.take(u'+');
 
-    bool hex = in.Take(u'$') || in.Take(u'x') || in.Take(u'X');
-    if (!hex && in.Is(u'0') && in.pos + 1 < text.size()
+    bool hex = in.take(u'$') || in.take(u'x') || in.take(u'X');
+    if (!hex && in.is(u'0') && in.pos + 1 < text.size()
         && (text[in.pos + 1] == u'x' || text[in.pos + 1] == u'X')) {
         in.pos += 2;
         hex = true;
@@ -82,14 +82,14 @@ std::int32_t ParseInteger(QStringView text)
         std::uint32_t pattern = 0;
         int significant = 0;
         const qsizetype first = in.pos;
-        for (int d; !in.AtEnd() && (d = HexDigit(text[in.pos])) >= 0; ++in.pos) {
+        for (int d; !in.atEnd() && (d = HexDigit(text[in.pos])) >= 0; ++in.pos) {
             if (significant == 0 && d == 0)
                 continue;
             if (++significant > 8)
                 Fail(text, Kind::Integer);
             pattern = pattern << 4 | static_cast<std::uint32_t>(d);
         }
-        if (in.pos == first || !in.AtEnd())
+        if (in.pos == first || !in.atEnd())
             Fail(text, Kind::Integer);
         if (negative)
             pattern = 0u - pattern;
@@ -101,12 +101,12 @@ std::int32_t ParseInteger(QStringView text)
     const std::uint64_t limit = negative ? std::uint64_t {1} << 31 : (std::uint64_t {1} << 31) - 1;
     std::uint64_t magnitude = 0;
     const qsizetype first = in.pos;
-    for (int d; !in.AtEnd() && (d = DecimalDigit(text[in.pos])) >= 0; ++in.pos) {
+    for (int d; !in.atEnd() && (d = DecimalDigit(text[in.pos])) >= 0; ++in.pos) {
         magnitude = magnitude * 10 + static_cast<unsigned>(d);
         if (magnitude > limit)
             Fail(text, Kind::Integer);
     }
-    if (in.pos == first || !in.AtEnd())
+    if (in.pos == first || !in.atEnd())
         Fail(text, Kind::Integer);
     const auto value = static_cast<std::int64_t>(magnitude);
     return static_cast<std::int32_t>(negative ? -value : value);
@@ -121,7 +121,7 @@ long double ParseNumber(QStringView text, QChar separator)
     const auto takeDigit = [&](int d) {
         if (number.head.empty() && d == 0)
             return;  // a leading zero
-        if (number.head.size() < detail::kMaxSignificantDigits) {
+        if (number.head.size() < detail::MaxSignificantDigits) {
             number.head += static_cast<char>('0' + d);
         } else {
             ++droppedDigits;
@@ -130,19 +130,19 @@ long double ParseNumber(QStringView text, QChar separator)
     };
 
     Cursor in {text};
-    in.SkipSpaces();
-    number.negative = in.Take(u'-');
+    in.skipSpaces();
+    number.negative = in.take(u'-');
     if (!number.negative)
-        in.Take(u'+');
+        in.take(u'+');
 
     bool mantissa = false;
-    for (int d; !in.AtEnd() && (d = DecimalDigit(text[in.pos])) >= 0; ++in.pos) {
+    for (int d; !in.atEnd() && (d = DecimalDigit(text[in.pos])) >= 0; ++in.pos) {
         takeDigit(d);
         mantissa = true;
     }
-    if (in.Take(separator.unicode())) {
+    if (in.take(separator.unicode())) {
         mantissa = true;
-        for (int d; !in.AtEnd() && (d = DecimalDigit(text[in.pos])) >= 0; ++in.pos) {
+        for (int d; !in.atEnd() && (d = DecimalDigit(text[in.pos])) >= 0; ++in.pos) {
             takeDigit(d);
             ++fractionDigits;
         }
@@ -153,18 +153,18 @@ long double ParseNumber(QStringView text, QChar separator)
     // Exponent digits are taken while the exponent is below 500; a digit met
     // after that is left over and fails the text below.
     std::int64_t exponent = 0;
-    if (in.Take(u'E') || in.Take(u'e')) {
-        const bool negativeExponent = in.Take(u'-');
+    if (in.take(u'E') || in.take(u'e')) {
+        const bool negativeExponent = in.take(u'-');
         if (!negativeExponent)
-            in.Take(u'+');
-        for (int d; exponent < 500 && !in.AtEnd() && (d = DecimalDigit(text[in.pos])) >= 0;
+            in.take(u'+');
+        for (int d; exponent < 500 && !in.atEnd() && (d = DecimalDigit(text[in.pos])) >= 0;
              ++in.pos)
             exponent = exponent * 10 + d;
         if (negativeExponent)
             exponent = -exponent;
     }
-    in.SkipSpaces();
-    if (!in.AtEnd())
+    in.skipSpaces();
+    if (!in.atEnd())
         Fail(text, Kind::FloatingPoint);
     number.exponent10 = exponent - fractionDigits + droppedDigits;
 

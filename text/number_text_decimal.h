@@ -27,7 +27,7 @@ struct DecimalDigits
 // between two neighbouring extended values has (about 11 515, reached near the
 // smallest denormals), so the digits beyond can only break ties, which a
 // sticky digit does.
-inline constexpr std::size_t kMaxSignificantDigits = 11600;
+inline constexpr std::size_t MaxSignificantDigits = 11600;
 
 // The extended value nearest to the number (ties to even), or nullopt when it
 // lies beyond the extended range. A number too small becomes zero, keeping

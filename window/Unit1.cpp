@@ -21,6 +21,7 @@
 #include "recurrence.h"
 #include "series.h"
 #include "ui_Unit1.h"
+#include "window_place.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ constexpr QPoint WindowPlace(503, 61);
 constexpr QSize OuterSize(841, 660);
 
 constexpr int TimerInterval = 1000;  // ms
-
-const QColor SeriesColor(255, 0, 0);
 
 // A long calculation's progress shows once it has run this long.
 constexpr int ProgressDelay = 500;  // ms
@@ -87,7 +86,7 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::tickDue);
 
-    move(WindowPlace);
+    move(PlaceOnScreen(QRect(WindowPlace, OuterSize)));
     ui->Edit1->setFocus();
 }
 
@@ -119,13 +118,10 @@ void TForm1::Button1Click()
         startCalculation(n, a, b, R);
         return;
     }
-    model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) {
-        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
-    });
+    model::ComputeTimeSeries(n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); });
 
     // Step 4.
-    model::ComputeBSweep(
-        a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y, QString(), SeriesColor); });
+    model::ComputeBSweep(a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
 
 bool TForm1::isCalculating() const
@@ -162,7 +158,7 @@ void TForm1::takeCalculatedPoints()
     if (!calculation_)
         return;
     for (const model::Point& p : calculation_->takePoints())
-        ui->Chart1->append(p.x, p.y, QString(), SeriesColor);
+        ui->Chart1->append(p.x, p.y);
     // A cancelled dialog has hidden itself; setValue() would show it again
     // until the run has ended.
     if (progress_ && !progress_->wasCanceled()) {
@@ -212,9 +208,8 @@ void TForm1::endCalculation()
     default:
         break;
     }
-    model::ComputeBSweep(calculationA_, calculationR_, [this](model::Point p) {
-        ui->Chart2->append(p.x, p.y, QString(), SeriesColor);
-    });
+    model::ComputeBSweep(calculationA_, calculationR_,
+                         [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
 
 void TForm1::closeProgress()

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets up on its application object before the window
-// exists: the title it shows on its error boxes and the fonts it falls back on.
+// exists: the title it shows on its error boxes, the fonts it falls back on,
+// its fixed light colours, the Russian texts of Qt's own controls and the
+// window icon.
 #pragma once
 
+#include <QPalette>
 #include <QString>
 #include <QStringView>
 
@@ -12,8 +15,17 @@
 // "pop.tar.gz" -> "pop".
 QString ApplicationTitle(QStringView programFileName);
 
+// The colours of the window and of every control and box it opens: black
+// text on white fields, a light grey button face, whatever the desktop's
+// theme. Every role of every colour group is set, so nothing is left for a
+// theme or a style to fill in.
+QPalette LightPalette();
+
 // Sets the application name to the title of the running program's file, and
 // maps the layout's font, "MS Sans Serif", to installed faces with Cyrillic
-// glyphs and similar metrics. Call once, after the QApplication exists and
-// before any window is created.
+// glyphs and similar metrics; sets LightPalette() as the application's
+// palette, installs the Russian translation of the Qt texts the window shows
+// (the edit fields' context menu, the error box's button) and sets the
+// program's icon on every window. Call once, after the QApplication exists
+// and before any window is created.
 void SetUpApplication();

@@ -2,8 +2,14 @@
 #include "error_box.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QStringList>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <exception>
 #include <utility>
@@ -40,6 +46,54 @@ QString Elided(const QString& text)
     return text.left(head) + QChar(0x2026) + text.right(tail);
 }
 
+// A message that quotes a field text ("'abc' is not a valid ...") reads as
+// written whatever the text holds: the quoted text is isolated left to right
+// (U+2066 ... U+2069), so its own order stays inside the quotes, and the
+// message starts with a left-to-right mark (U+200E), since Qt takes the
+// direction of the whole from its first strong letter even inside an
+// isolate. The quote closes at the message's last "'": the message's own
+// words after it have none.
+QString Isolated(const QString& text)
+{
+    const qsizetype close = text.lastIndexOf(u'\'');
+    if (!text.startsWith(u'\'') || close <= 0)
+        return text;
+    return QChar(0x200E) + text.left(1) + QChar(0x2066) + text.mid(1, close - 1) + QChar(0x2069)
+        + text.mid(close);
+}
+
+// text broken into lines of at most width pixels in font: between words
+// where it can, anywhere within a run too long for one line (a pasted number
+// has no spaces, and the box would otherwise run past the screen and hide
+// its end). The lines are joined by line separators (U+2028), so the text
+// stays one paragraph with one direction.
+QString Wrapped(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines.join(QChar(QChar::LineSeparator));
+}
+
+// The widest line of the box's message: well inside the screen beside the
+// box's icon and margins, and no wider than a comfortable line.
+constexpr int WidestLine = 420;  // px
+
+int LineWidth(const QWidget* parent)
+{
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() / 2 - 100 : WidestLine;
+    return std::max(100, std::min(WidestLine, room));
+}
+
 void Report(QWidget* parent, const QString& message)
 {
     // Marks the box as open for as long as the reporter runs, however it ends.
@@ -69,11 +123,16 @@ void ShowCritical(QWidget* parent, const QString& text)
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
     {
-        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), Elided(text),
-                        QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                        Isolated(Elided(text)), QMessageBox::Ok, parent);
         // The message carries the user's own text: shown as typed, never
         // read as markup.
         box.setTextFormat(Qt::PlainText);
+        QFont font = box.font();
+        for (const QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == box.text())
+                font = label->font();
+        box.setText(Wrapped(box.text(), font, LineWidth(parent)));
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

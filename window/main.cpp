@@ -1,17 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Population: one window, Form1, until the user closes it.
 #include <QApplication>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "Unit1.h"
 #include "application_setup.h"
 
+namespace {
+
+void PrintNoDisplay()
+{
+    std::fputs("Population: no display found: the program shows a window and needs a graphical\n"
+               "session (neither DISPLAY nor WAYLAND_DISPLAY is set, or it cannot be opened).\n"
+               "To run it without a screen, start it inside a virtual X server:\n"
+               "  xvfb-run -a -s '-screen 0 1400x900x24' Population\n",
+               stderr);
+}
+
+// While the application object is made: Qt ends a program whose window
+// system cannot be reached with an abort, telling the user to reinstall.
+// Its own message is kept; the program then says what is missing and ends
+// with status 1.
+void OnStartMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) {
+        PrintNoDisplay();
+        std::_Exit(1);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        PrintNoDisplay();
+        return 1;
+    }
+    const QtMessageHandler standard = qInstallMessageHandler(OnStartMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(standard);
+
     SetUpApplication();
-#ifdef POPULATION_APP_ID
     QGuiApplication::setDesktopFileName(QStringLiteral(POPULATION_APP_ID));
-#endif
 
     TForm1 Form1;
     Form1.show();

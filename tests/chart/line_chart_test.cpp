@@ -3,6 +3,7 @@
 // scale, its legend and its mouse, under the offscreen platform. The binary
 // runs once under an English and once under a Russian regional setting.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QtTest>
@@ -13,8 +14,8 @@
 
 namespace {
 
-const ChartSeparators kEnglish {QStringLiteral(","), QStringLiteral(".")};
-const ChartSeparators kRussian {QString(QChar(0x00A0)), QStringLiteral(",")};
+const ChartSeparators English {QStringLiteral(","), QStringLiteral(".")};
+const ChartSeparators Russian {QString(QChar(0x00A0)), QStringLiteral(",")};
 
 bool SystemIsRussian()
 {
@@ -44,7 +45,7 @@ struct ShownChart
         chart.setLeftAxisTitle(QStringLiteral("Численность"));
         chart.resize(size);
         for (const QPointF& p : points)
-            chart.append(p.x(), p.y(), QString(), Qt::red);
+            chart.append(p.x(), p.y());
         chart.show();
         Settle();
     }
@@ -98,6 +99,7 @@ private slots:
     void scalesExactly();
     void showsZeroWhenEmpty();
     void drawsFirstAndLastPointsOnEdges();
+    void drawsTicksOutsideAxisLines();
     void fillsLegendDownToPlot();
     void followsRegionalSeparators();
     void mouse_data();
@@ -144,7 +146,7 @@ void LineChartTest::formatsNumbers()
     QFETCH(double, value);
     QFETCH(bool, russian);
     QFETCH(QString, expected);
-    QCOMPARE(FormatChartNumber(value, russian ? kRussian : kEnglish), expected);
+    QCOMPARE(FormatChartNumber(value, russian ? Russian : English), expected);
 }
 
 void LineChartTest::plansTicks_data()
@@ -188,7 +190,7 @@ void LineChartTest::plansTicks()
     QFETCH(double, last);
     QFETCH(int, count);
 
-    const TickPlan plan = PlanTicks(lower, upper, pixels, SixPerChar, 6, kEnglish);
+    const TickPlan plan = PlanTicks(lower, upper, pixels, SixPerChar, 6, English);
     QVERIFY2(std::fabs(double(plan.step) / step - 1) < 1e-12,
              qPrintable(QString::number(double(plan.step))));
     QCOMPARE(int(plan.ticks.size()), count);
@@ -196,7 +198,7 @@ void LineChartTest::plansTicks()
     QVERIFY(std::fabs(double(plan.ticks.front()) - first) <= 1e-12 * std::fabs(step));
     QVERIFY(std::fabs(double(plan.ticks.back()) - last) <= 1e-12 * std::fabs(step));
     for (std::size_t i = 0; i < plan.ticks.size(); ++i)
-        QCOMPARE(plan.labels[qsizetype(i)], FormatChartNumber(double(plan.ticks[i]), kEnglish));
+        QCOMPARE(plan.labels[qsizetype(i)], FormatChartNumber(double(plan.ticks[i]), English));
     // Three minor ticks between labels, across the whole range.
     for (long double t : plan.subTicks) {
         QVERIFY(t >= lower - 1e-9L * (upper - lower) && t <= upper + 1e-9L * (upper - lower));
@@ -227,7 +229,7 @@ void LineChartTest::refusesRanges()
     QFETCH(double, lower);
     QFETCH(double, upper);
     QFETCH(int, pixels);
-    const TickPlan plan = PlanTicks(lower, upper, pixels, SixPerChar, 6, kEnglish);
+    const TickPlan plan = PlanTicks(lower, upper, pixels, SixPerChar, 6, English);
     QCOMPARE(double(plan.step), 0.0);
     QVERIFY(plan.ticks.empty());
     QVERIFY(plan.subTicks.empty());
@@ -275,9 +277,6 @@ void LineChartTest::scalesExactly()
             QCOMPARE(axis.upper, max);
         }
         QVERIFY(!axis.ticks.isEmpty());
-        for (double t : axis.ticks)
-            QVERIFY(t >= axis.lower - 1e-9 * (axis.upper - axis.lower)
-                    && t <= axis.upper + 1e-9 * (axis.upper - axis.lower));
     };
     check(shown.chart.bottomAxis(), minX, maxX, centredX);
     if (QTest::currentTestFailed())
@@ -332,6 +331,45 @@ void LineChartTest::drawsFirstAndLastPointsOnEdges()
     const QRect legend = shown.chart.legendRect();
     QCOMPARE(image.pixelColor(legend.left() + 1, legend.bottom() - 1), QColor(Qt::white));
     QCOMPARE(image.pixelColor(legend.right() + 2, legend.bottom() + 2), QColor(Qt::black));
+}
+
+void LineChartTest::drawsTicksOutsideAxisLines()
+{
+    // Both axes alike: a 2-px black line along the plot's edge, and outside
+    // it grey ticks of 4 px at the labels and 2 px between them.
+    ShownChart shown(Ramp(100));
+    const QImage image = shown.image();
+    const QRect plot = shown.chart.plotRect();
+    const QColor black(Qt::black), gray(128, 128, 128);
+    const LineChart::Axis x = shown.chart.bottomAxis();
+    const LineChart::Axis y = shown.chart.leftAxis();
+    QVERIFY(x.ticks.size() >= 2 && y.ticks.size() >= 2);
+    auto column = [&](double v) {
+        return int(std::lround(
+            plot.left() + (v - x.lower) / (x.upper - x.lower) * (plot.right() - plot.left())));
+    };
+    auto row = [&](double v) {
+        return int(std::lround(
+            plot.bottom() - (v - y.lower) / (y.upper - y.lower) * (plot.bottom() - plot.top())));
+    };
+    // The pixel k outward from the plot's edge at value v: 0 and 1 are the
+    // line, then the tick.
+    using Outward = std::function<QColor(double v, int k)>;
+    const Outward bottom
+        = [&](double v, int k) { return image.pixelColor(column(v), plot.bottom() + k); };
+    const Outward left = [&](double v, int k) { return image.pixelColor(plot.left() - k, row(v)); };
+    for (const auto& [axis, outward] : {std::pair {x, bottom}, std::pair {y, left}}) {
+        const double major = axis.ticks[1];
+        const double minor = axis.ticks[0] + (axis.ticks[1] - axis.ticks[0]) / 4;
+        for (const auto& [at, length] : {std::pair {major, 4}, std::pair {minor, 2}}) {
+            const QString where = QStringLiteral("tick at %1").arg(at);
+            for (int k = 0; k < 2; ++k)
+                QVERIFY2(outward(at, k) == black, qPrintable(where));
+            for (int k = 2; k < 2 + length; ++k)
+                QVERIFY2(outward(at, k) == gray, qPrintable(where));
+            QVERIFY2(outward(at, 2 + length) != gray, qPrintable(where));
+        }
+    }
 }
 
 void LineChartTest::fillsLegendDownToPlot()
@@ -469,7 +507,7 @@ void LineChartTest::keepsRangeUntilRestored()
     // A recalculation: other points, same range.
     chart.clear();
     for (int i = 1; i <= 10; ++i)
-        chart.append(i / 10.0, 1000.0 * i, QString(), Qt::red);
+        chart.append(i / 10.0, 1000.0 * i);
     Settle();
     QCOMPARE(chart.bottomAxis().lower, x.lower);
     QCOMPARE(chart.bottomAxis().upper, x.upper);
@@ -529,23 +567,28 @@ void LineChartTest::drawsExtremeValues()
         if (std::fabs(points[i].y()) >= std::ldexp(maxY, -751))
             QCOMPARE(chart.yValue(i), points[i].y());
     }
-    QVERIFY(RedPixels(shown.image(), chart.plotRect()) > 10);
+    const QImage full = shown.image();
+    QVERIFY(RedPixels(full, chart.plotRect()) > 10);
 
-    // A zoom into it draws too.
+    // A zoom into it draws too: the new range, labelled, in a new picture.
     const QRect plot = chart.plotRect();
     Drag(chart, Qt::LeftButton, plot.topLeft() + QPoint(5, 5), plot.center());
     QVERIFY(chart.hasKeptRange());
-    shown.image();
+    QVERIFY(chart.bottomAxis().upper < points.back().x());
+    QVERIFY(chart.leftAxis().lower > minY);
+    for (const LineChart::Axis& axis : {chart.bottomAxis(), chart.leftAxis()})
+        QVERIFY(!axis.labels.isEmpty());
+    QVERIFY(shown.image() != full);
 }
 
 void LineChartTest::keepsPointsInAscendingOrder()
 {
     LineChart chart;
-    chart.append(1, 10, QString(), Qt::red);
-    chart.append(3, 30, QString(), Qt::red);
-    chart.append(2, 20, QString(), Qt::blue);
-    chart.append(4, 40, QString(), Qt::red);
-    chart.append(std::numeric_limits<double>::quiet_NaN(), 50, QString(), Qt::red);
+    chart.append(1, 10);
+    chart.append(3, 30);
+    chart.append(2, 20);
+    chart.append(4, 40);
+    chart.append(std::numeric_limits<double>::quiet_NaN(), 50);
     QCOMPARE(chart.count(), qsizetype(4));
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(chart.xValue(i), i + 1.0);

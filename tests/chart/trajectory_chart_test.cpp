@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -66,7 +68,7 @@ struct Chart
         if (trajectory)
             chart.beginTrajectory(next);
         for (std::size_t i = 0; i < ys.size(); ++i)
-            chart.append(double(i + 1), ys[i], QString(), Qt::red);
+            chart.append(double(i + 1), ys[i]);
         chart.show();
         Settle();
     }
@@ -74,6 +76,33 @@ struct Chart
     {
         Settle();
         return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// A recurrence that runs through `tail` values and then a cycle of
+// `period`, all distinct and in no order, so each range has its own
+// extremes. values[k] is the k-th point's y until the cycle closes.
+struct Cycle
+{
+    std::vector<double> values;
+    qsizetype tail;
+    Next next;
+
+    Cycle(qsizetype tailLength, qsizetype period)
+        : tail(tailLength)
+    {
+        auto successor = std::make_shared<std::map<double, double>>();
+        for (qsizetype k = 0; k < tail + period; ++k)
+            values.push_back(double((k * 7919) % 1009) - 300 + double(k) / 4096);
+        for (std::size_t k = 0; k + 1 < values.size(); ++k)
+            (*successor)[values[k]] = values[k + 1];
+        (*successor)[values.back()] = values[std::size_t(tail)];
+        next = [successor](double y) { return successor->at(y); };
+    }
+    qsizetype period() const { return qsizetype(values.size()) - tail; }
+    double y(qsizetype i) const
+    {
+        return values[std::size_t(i < tail ? i : tail + (i - tail) % period())];
     }
 };
 
@@ -98,6 +127,13 @@ private slots:
     void chartDrawsAsWithEveryPoint();
     void columnsShowTheirTrueRange();
     void zoomShowsTheTruePoints();
+    void repeatsAnswerAsAppended_data();
+    void repeatsAnswerAsAppended();
+    void repeatsDrawAsAppended_data();
+    void repeatsDrawAsAppended();
+    void repeatsReachTheLongestSeries();
+    void samplesEachColumnsTrueRange_data();
+    void samplesEachColumnsTrueRange();
 };
 
 void TrajectoryChartTest::storeGivesTheKeptPoints_data()
@@ -315,6 +351,239 @@ void TrajectoryChartTest::zoomShowsTheTruePoints()
         ++checked;
     }
     QVERIFY(checked >= 5);
+}
+
+void TrajectoryChartTest::repeatsAnswerAsAppended_data()
+{
+    QTest::addColumn<bool>("trajectory");
+    QTest::addColumn<qsizetype>("tail");
+    QTest::addColumn<qsizetype>("period");
+    QTest::addColumn<qsizetype>("extra");  // appended past the first full cycle
+    QTest::addColumn<qsizetype>("total");
+    struct Row
+    {
+        const char* name;
+        qsizetype tail, period, extra, total;
+    };
+    const Row rows[] = {
+        {"fixed point from the start", 0, 1, 0, 3000},
+        {"fixed point after one", 1, 1, 0, 3000},
+        {"fixed point after many", 1000, 1, 0, 3000},
+        {"period 2 from the start", 0, 2, 0, 3001},
+        {"period 2 after one", 1, 2, 0, 3000},
+        {"period 2 after many", 1000, 2, 0, 3001},
+        {"period 12 from the start", 0, 12, 0, 3000},
+        {"period 12 after one", 1, 12, 0, 3005},
+        {"period 12 across a block", 250, 12, 0, 3000},
+        {"period 12 after many", 1000, 12, 0, 3000},
+        {"cycle seen late, begins mid-cycle", 1000, 12, 17, 3000},
+        {"nothing to repeat", 5, 12, 0, 17},
+    };
+    for (bool trajectory : {true, false})
+        for (const Row& r : rows)
+            QTest::addRow("%s, %s", r.name, trajectory ? "trajectory" : "kept")
+                << trajectory << r.tail << r.period << r.extra << r.total;
+}
+
+void TrajectoryChartTest::repeatsAnswerAsAppended()
+{
+    QFETCH(bool, trajectory);
+    QFETCH(qsizetype, tail);
+    QFETCH(qsizetype, period);
+    QFETCH(qsizetype, extra);
+    QFETCH(qsizetype, total);
+    const Cycle cycle(tail, period);
+    const qsizetype stored = tail + period + extra;
+    SeriesStore repeated, appended;
+    repeated.reset(trajectory ? cycle.next : Next());
+    appended.reset(trajectory ? cycle.next : Next());
+    for (qsizetype i = 0; i < total; ++i) {
+        if (i < stored)
+            repeated.add(double(i + 3), cycle.y(i));
+        appended.add(double(i + 3), cycle.y(i));
+    }
+    repeated.repeatLast(period, total);
+    QCOMPARE(repeated.size(), total);
+
+    for (qsizetype i = 0; i < total; ++i) {
+        const SeriesStore::Point p = repeated.at(i);
+        QVERIFY2(p.x == double(i + 3) && Same(p.y, cycle.y(i)), qPrintable(QString::number(i)));
+    }
+    // Runs of every length round the cycle's, anywhere.
+    std::mt19937_64 rng(7);
+    for (int k = 0; k < 400; ++k) {
+        const qsizetype first = qsizetype(rng() % std::uint64_t(total));
+        const qsizetype length = qsizetype(rng() % std::uint64_t(k % 2 ? 3 * period + 2 : total));
+        const qsizetype last = std::min(total, first + length);
+        const QString where = QString("[%1, %2)").arg(first).arg(last);
+        const SeriesStore::Extremes e = repeated.yExtremes(first, last);
+        const SeriesStore::Extremes want = appended.yExtremes(first, last);
+        QVERIFY2(e.min == want.min && e.max == want.max, qPrintable(where));
+        std::vector<SeriesStore::Point> got;
+        repeated.read(first, last, got);
+        QCOMPARE(qsizetype(got.size()), last - first);
+        for (std::size_t j = 0; j < got.size(); ++j)
+            QVERIFY2(got[j].x == double(first + qsizetype(j) + 3)
+                         && Same(got[j].y, cycle.y(first + qsizetype(j))),
+                     qPrintable(where));
+    }
+    for (double x : {-1e300, 2.5, 3.0, double(stored) + 2.5, double(stored + 3),
+                     double(total) + 1.5, double(total + 2), double(total + 3), 1e300}) {
+        QCOMPARE(repeated.lowerBound(x), appended.lowerBound(x));
+        QCOMPARE(repeated.upperBound(x), appended.upperBound(x));
+    }
+}
+
+void TrajectoryChartTest::repeatsDrawAsAppended_data()
+{
+    QTest::addColumn<qsizetype>("tail");
+    QTest::addColumn<qsizetype>("period");
+    QTest::addColumn<qsizetype>("total");
+    // Few enough points to draw each, and many a pixel column.
+    QTest::newRow("fixed point, each drawn") << qsizetype(0) << qsizetype(1) << qsizetype(400);
+    QTest::newRow("fixed point after many") << qsizetype(1000) << qsizetype(1) << qsizetype(40000);
+    QTest::newRow("period 2 after one, each drawn")
+        << qsizetype(1) << qsizetype(2) << qsizetype(400);
+    QTest::newRow("period 2 after many") << qsizetype(1000) << qsizetype(2) << qsizetype(40000);
+    QTest::newRow("period 12, each drawn") << qsizetype(0) << qsizetype(12) << qsizetype(400);
+    QTest::newRow("period 12 after one") << qsizetype(1) << qsizetype(12) << qsizetype(40000);
+    QTest::newRow("period 12 after many") << qsizetype(1000) << qsizetype(12) << qsizetype(40000);
+}
+
+void TrajectoryChartTest::repeatsDrawAsAppended()
+{
+    QFETCH(qsizetype, tail);
+    QFETCH(qsizetype, period);
+    QFETCH(qsizetype, total);
+    const Cycle cycle(tail, period);
+    std::vector<double> ys;
+    for (qsizetype i = 0; i < total; ++i)
+        ys.push_back(cycle.y(i));
+    Chart appended(ys, cycle.next, false);
+    LineChart repeated;
+    repeated.resize(appended.chart.size());
+    repeated.beginTrajectory(cycle.next);
+    for (qsizetype i = 0; i < tail + period; ++i)
+        repeated.append(double(i + 1), ys[std::size_t(i)]);
+    repeated.repeatLastPoints(period, total);
+    repeated.show();
+    Settle();
+    auto image = [](LineChart& chart) {
+        Settle();
+        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    QCOMPARE(repeated.count(), total);
+    QCOMPARE(repeated.legendRows(), appended.chart.legendRows());
+    for (auto axis : {&LineChart::leftAxis, &LineChart::bottomAxis}) {
+        const LineChart::Axis got = (repeated.*axis)();
+        const LineChart::Axis want = (appended.chart.*axis)();
+        QCOMPARE(got.lower, want.lower);
+        QCOMPARE(got.upper, want.upper);
+        QCOMPARE(got.labels, want.labels);
+    }
+    QCOMPARE(image(repeated), appended.image());
+    // Zoomed into the repeats, then deeper.
+    const QRect plot = repeated.plotRect();
+    for (int k = 0; k < 2; ++k)
+        for (LineChart* c : {&repeated, &appended.chart})
+            Drag(*c, plot.topLeft() + QPoint(plot.width() * 2 / 3, 2),
+                 plot.topLeft() + QPoint(plot.width() * 2 / 3 + 30, plot.height() - 2));
+    QVERIFY(repeated.hasKeptRange());
+    QCOMPARE(repeated.bottomAxis().lower, appended.chart.bottomAxis().lower);
+    QCOMPARE(image(repeated), appended.image());
+}
+
+void TrajectoryChartTest::repeatsReachTheLongestSeries()
+{
+    // 2^31 - 1 generations from a cycle of 12 after 1000: the ends, runs at
+    // the far end, and the chart's scale and legend, without the points.
+    constexpr qsizetype Total = 2147483647;
+    const Cycle cycle(1000, 12);
+    LineChart chart;
+    chart.resize(297, 185);
+    chart.beginTrajectory(cycle.next);
+    for (qsizetype i = 0; i < 1012; ++i)
+        chart.append(double(i + 1), cycle.y(i));
+    chart.repeatLastPoints(12, Total);
+    QCOMPARE(chart.count(), Total);
+    for (qsizetype i : {qsizetype(1011), qsizetype(1012), Total / 2 + 5, Total - 1})
+        QVERIFY(chart.xValue(i) == double(i + 1) && Same(chart.yValue(i), cycle.y(i)));
+    QCOMPARE(chart.bottomAxis().upper, double(Total));
+    const auto [lo, hi] = std::minmax_element(cycle.values.begin(), cycle.values.end());
+    QCOMPARE(chart.leftAxis().lower, *lo);
+    QCOMPARE(chart.leftAxis().upper, *hi);
+    const QStringList rows = chart.legendRows();
+    const ChartSeparators separators = SystemChartSeparators();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i], FormatChartNumber(cycle.y(i), separators));
+    chart.show();
+    Settle();
+    QVERIFY(!chart.grab().isNull());
+}
+
+void TrajectoryChartTest::samplesEachColumnsTrueRange_data()
+{
+    QTest::addColumn<int>("kind");  // 0 kept, 1 trajectory, 2 trajectory ending in a cycle
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("kept, all of it") << 0 << 1.0 << 60000.0 << 250;
+    QTest::newRow("trajectory, all of it") << 1 << 1.0 << 60000.0 << 250;
+    QTest::newRow("trajectory, inside") << 1 << 12345.3 << 23456.7 << 181;
+    QTest::newRow("trajectory, few a column") << 1 << 500.0 << 1200.0 << 250;
+    QTest::newRow("cycle, all of it") << 2 << 1.0 << 60000.0 << 250;
+    QTest::newRow("cycle, far inside") << 2 << 40000.25 << 52000.0 << 97;
+}
+
+void TrajectoryChartTest::samplesEachColumnsTrueRange()
+{
+    // Without pixels: what the store hands the plot lights, in each column,
+    // exactly the range of that column's points, and joins the columns as
+    // the points do.
+    QFETCH(int, kind);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, columns);
+    constexpr qsizetype N = 60000;
+    const Cycle cycle(5000, 12);
+    std::vector<double> ys = Trajectory(Logistic, 0.3, N);
+    if (kind == 2)
+        for (qsizetype i = 0; i < N; ++i)
+            ys[std::size_t(i)] = cycle.y(i);
+    SeriesStore store;
+    store.reset(kind == 0 ? Next() : kind == 1 ? Next(Logistic) : cycle.next);
+    const qsizetype stored = kind == 2 ? 5012 : N;
+    for (qsizetype i = 0; i < stored; ++i)
+        store.add(double(i + 1), ys[std::size_t(i)]);
+    store.repeatLast(12, N);
+
+    std::vector<SeriesStore::Point> shown;
+    store.sample(lower, upper, columns, shown);
+    const double perColumn = (upper - lower) / (columns - 1);
+    auto column = [&](double x) { return int(std::floor((x - lower) / perColumn + 0.5)); };
+    // The points in view, by column, and the ones just outside.
+    std::vector<SeriesStore::Extremes> want(static_cast<std::size_t>(columns)), got(want.size());
+    const qsizetype first = qsizetype(std::ceil(lower)) - 1,
+                    last = qsizetype(std::floor(upper)) - 1;
+    for (qsizetype i = first; i <= last; ++i)
+        want[std::size_t(column(double(i + 1)))].take(ys[std::size_t(i)]);
+    for (const SeriesStore::Point& p : shown) {
+        if (p.x >= lower && p.x <= upper)
+            got[std::size_t(column(p.x))].take(p.y);
+        QVERIFY2(std::find(ys.begin(), ys.end(), p.y) != ys.end(), "a y of no point");
+    }
+    for (int c = 0; c < columns; ++c)
+        QVERIFY2(got[std::size_t(c)].min == want[std::size_t(c)].min
+                     && got[std::size_t(c)].max == want[std::size_t(c)].max,
+                 qPrintable(QString("column %1").arg(c)));
+    // In order of x, from the point before the view to the one after it.
+    QVERIFY(std::is_sorted(shown.begin(), shown.end(),
+                           [](const auto& a, const auto& b) { return a.x < b.x; }));
+    QCOMPARE(shown.front().x, first > 0 ? double(first) : double(first + 1));
+    QCOMPARE(shown.back().x, last + 1 < N ? double(last + 2) : double(last + 1));
+    // Few points, far fewer than were sampled.
+    QVERIFY(qsizetype(shown.size()) <= std::min<qsizetype>(N, 4 * columns + 2));
 }
 
 QTEST_MAIN(TrajectoryChartTest)

@@ -8,6 +8,7 @@
 # shared library the program links against, exactly FILE... inside (paths
 # under /usr), and, unpacked into a scratch root with `dpkg -x`, a program that
 # starts under Xvfb, shows its window and ends cleanly when that is closed.
+# lintian reports neither errors nor warnings on it.
 set -euo pipefail
 cpack=$1 build_dir=$2 version=$3 close_window=$4
 shift 4
@@ -64,7 +65,17 @@ for soname in $needed; do
     fail "$soname comes from $package, which Depends ($depends) leaves out"
 done
 
-# Step 4: the unpacked program starts and shows its window.
+grep -qxF fonts-liberation <<<"$depend_names" ||
+  fail "Depends ($depends) leaves out fonts-liberation, whose metrics the layout is measured in"
+
+# Step 4: what Debian's checker says of the package; its notes for
+# information only do not count.
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  cat "$work/lintian.log" >&2
+  fail "lintian reports errors or warnings on the package"
+fi
+
+# Step 5: the unpacked program starts and shows its window.
 xvfb-run -a -s '-screen 0 1280x1024x24' \
   bash "$here/show_window.sh" "$exe" "$close_window" "$root/usr/share/applications" ||
   fail "the packaged program did not show its window and close cleanly"

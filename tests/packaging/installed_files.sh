@@ -32,13 +32,14 @@ if [[ $actual != "$wanted" ]]; then
 fi
 
 # Step 2: the desktop entry. desktop-file-validate fails only on errors;
-# its warnings (deprecated or misspelt keys) count here too, hints do not.
+# its warnings (deprecated or misspelt keys) and hints (more than one main
+# category, which lists the program twice in a menu) count here too.
 desktops=("$usr"/share/applications/*.desktop)
 [[ ${#desktops[@]} -eq 1 && -f ${desktops[0]} ]] || fail "expected one desktop entry"
 desktop=${desktops[0]}
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
-if grep -E ': (error|warning): ' <<<"$report" >&2; then
-  fail "desktop-file-validate reported the warnings above"
+if grep -E ': (error|warning|hint): ' <<<"$report" >&2; then
+  fail "desktop-file-validate reported the warnings or hints above"
 fi
 
 # The menu entry must start the installed program and show the installed icon.

@@ -5,7 +5,7 @@
 # On the current X display: starts PROGRAM, waits for its main window
 # «Моделирование» to be shown, checks that the window's class is the one the
 # desktop entry in APPLICATIONS-DIR expects (so a dock groups the window under
-# its menu entry), closes it as a user would, and expects the program to end
+# its menu entry) and that it carries an icon, closes it as a user would, and expects the program to end
 # with status 0.
 set -euo pipefail
 program=$1 close_window=$2 applications=$3
@@ -35,6 +35,10 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$applications"/*.desktop)
 actual_class=$(xprop -id "$window" WM_CLASS)
 [[ $actual_class == *", \"$wm_class\"" ]] ||
   fail "window class is $actual_class, the desktop entry expects StartupWMClass=$wm_class"
+
+# The icon the title bar, Alt+Tab and the task bar show.
+icon=$(xprop -id "$window" _NET_WM_ICON | head -c 200)
+[[ $icon == "_NET_WM_ICON(CARDINAL) = "* ]] || fail "the window has no icon (_NET_WM_ICON: $icon)"
 
 "$close_window" "$window"
 for _ in $(seq 100); do

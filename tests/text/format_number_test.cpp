@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <bit>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using NumberText::FormatNumber;
 using NumberTextTest::Q;
@@ -125,7 +127,7 @@ Decoded Decode(const std::string& text)
         mantissa.erase(0, 1);
     }
     int written = 0;
-    if (const auto e = mantissa.find('E'); e != std::string::npos) {
+    if (const auto e = mantissa.find_first_of("Ee"); e != std::string::npos) {
         d.exponentForm = true;
         written = std::stoi(mantissa.substr(e + 1));
         mantissa.resize(e);
@@ -144,35 +146,44 @@ Decoded Decode(const std::string& text)
     return d;
 }
 
-// An independent reference: libstdc++'s exact to_chars gives 18 digits with
-// ties to even; then half up at the 16th digit, by hand.
-Decoded Reference(double value)
+// MPFR's digits of a double's exact value, rounded to count significant
+// digits with ties to even: value = 0.digits × 10^exponent.
+Decoded MpfrDigits(double value, std::size_t count)
 {
-    char buf[64];
-    const auto res
-        = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
-    const std::string s(buf, res.ptr);  // d.ddddddddddddddddde±x
+    mpfr_t x;
+    mpfr_init2(x, std::numeric_limits<double>::digits);
+    mpfr_set_d(x, std::fabs(value), MPFR_RNDN);
+    mpfr_exp_t exponent = 0;
+    char* s = mpfr_get_str(nullptr, &exponent, 10, count, x, MPFR_RNDN);
     Decoded d;
     d.negative = std::signbit(value);
-    std::string digits = s.substr(0, 1) + s.substr(2, 17);
-    int exponent = std::stoi(s.substr(s.find('e') + 1)) + 1;
-    const bool up = digits[15] >= '5';
-    digits.resize(15);
+    d.digits = s;
+    d.exponent = static_cast<int>(exponent);
+    mpfr_free_str(s);
+    mpfr_clear(x);
+    return d;
+}
+
+// The independent reference: MPFR's 18 digits, then half up at the 16th by
+// hand.
+Decoded Reference(double value)
+{
+    Decoded d = MpfrDigits(value, 18);
+    const bool up = d.digits[15] >= '5';
+    d.digits.resize(15);
     if (up) {
         int i = 14;
-        while (i >= 0 && digits[i] == '9')
-            digits[i--] = '0';
+        while (i >= 0 && d.digits[i] == '9')
+            d.digits[i--] = '0';
         if (i < 0) {
-            digits[0] = '1';
-            ++exponent;
+            d.digits[0] = '1';
+            ++d.exponent;
         } else {
-            ++digits[i];
+            ++d.digits[i];
         }
     }
-    while (!digits.empty() && digits.back() == '0')
-        digits.pop_back();
-    d.digits = digits;
-    d.exponent = exponent;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
     return d;
 }
 
@@ -215,6 +226,41 @@ TEST(FormatNumber, AgreesWithExactReference)
                 continue;
             CheckAgainstReference(v);
         }
+    }
+}
+
+// The formatting takes its 18 digits from std::to_chars with a precision of
+// 17. Hold that call to MPFR: correctly rounded, and an exact tie at the 19th
+// digit goes to the even digit.
+TEST(FormatNumber, ToCharsGivesEighteenCorrectlyRoundedDigits)
+{
+    std::vector<double> values = {
+        0x1.fffffffffffffp+49,  // 1125899906842623.875: tie, 7 goes up to 8
+        0x1.ffffffffffffbp+49,  // 1125899906842623.375: tie, 7 goes up to 8
+        0x1.ffffffffffff9p+49,  // 1125899906842623.125: tie, 2 stays
+        0x1.ffffffffffffdp+49,  // 1125899906842623.625: tie, 2 stays
+        0x1p-27,                // 7.450580596923828125E-9: tie, 2 stays
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(),
+    };
+    std::mt19937_64 random(18);
+    while (values.size() < 20000) {
+        const double value = std::bit_cast<double>(random());
+        if (std::isfinite(value) && value > 0)
+            values.push_back(value);
+    }
+    for (double value : values) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::scientific, 17)
+                             .ptr;
+        const Decoded got = Decode(std::string(buffer, end));
+        const Decoded want = MpfrDigits(value, 18);
+        std::string wantDigits = want.digits;
+        wantDigits.erase(wantDigits.find_last_not_of('0') + 1);
+        EXPECT_EQ(got.digits, wantDigits) << std::hexfloat << value;
+        EXPECT_EQ(got.exponent, want.exponent) << std::hexfloat << value;
     }
 }
 

@@ -97,19 +97,18 @@ TEST(ParseNumber, ReadsTheGrammar)
 // Each fails with the floating-point message naming the whole text.
 TEST(ParseNumber, RejectsMalformedText)
 {
-    const char* rows[]
-        = {
-            "",       " ",       "   ",     "-",          "+",    "E5",    "e",
-            "-E1",                                         // no digit and no separator
-            ",,",     "1,2,3",   "1,5,",                   // a second separator
-            "0.1",    "1.000",   "1 000",   "1\u00A0000",  // point and thousands separators
-            "--1",    "+-1",     "- 1",     "1 E5",       "1E 5", "1E+-5",  // signs and spaces inside
-            "1E5,",   "1E2E3",   "1e1,5",                                   // after the exponent
-            "\t1",    "1\t",     "1\n",  // only the space is a blank
-            "INF",    "inf",     "NAN",     "-Infinity",  "0x10", "1f",    "1L",
-            "1E5000", "1E-5000", "1E50000", "1E0005000",  // a digit met at 500 or more
-            "\u0661", "\uFF11",                           // other scripts' digits
-        };
+    const char* rows[] = {
+        "",       " ",       "   ",     "-",          "+",    "E5",    "e",
+        "-E1",                                         // no digit and no separator
+        ",,",     "1,2,3",   "1,5,",                   // a second separator
+        "0.1",    "1.000",   "1 000",   "1\u00A0000",  // point and thousands separators
+        "--1",    "+-1",     "- 1",     "1 E5",       "1E 5", "1E+-5",  // signs and spaces inside
+        "1E5,",   "1E2E3",   "1e1,5",                                   // after the exponent
+        "\t1",    "1\t",     "1\n",                                     // only the space is a blank
+        "INF",    "inf",     "NAN",     "-Infinity",  "0x10", "1f",    "1L",
+        "1E5000", "1E-5000", "1E50000", "1E0005000",  // a digit met at 500 or more
+        "\u0661", "\uFF11",                           // other scripts' digits
+    };
     for (const char* text : rows) {
         SCOPED_TRACE(text);
         ExpectConversionError([&] { ParseNumber(Q(text), u','); }, FloatMessage(text));

@@ -28,7 +28,7 @@ public:
     }
 };
 
-[[maybe_unused]] const auto* const kProcessLocale
+[[maybe_unused]] const auto* const ProcessLocaleRegistered
     = ::testing::AddGlobalTestEnvironment(new ProcessLocale);
 
 // Proves the German run really changes what locale-dependent code would see;

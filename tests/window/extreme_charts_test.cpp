@@ -11,8 +11,10 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -21,13 +23,23 @@
 #include "application_setup.h"
 #include "error_box.h"
 #include "line_chart.h"
+#include "line_chart_format.h"
 #include "series.h"
 
 namespace {
 
 using Points = std::vector<model::Point>;
 
-// Every text a painter draws on it, and nothing else.
+// A text as painted: the room of its line, and of its digits (no
+// descenders: rows of digits stand as close as that).
+struct PaintedText
+{
+    QString text;
+    QRectF line;
+    QRectF digits;
+};
+
+// Every text a painter draws on it, where it lands, and nothing else.
 class TextRecorder : public QPaintDevice
 {
 public:
@@ -35,7 +47,7 @@ public:
         : size_(size)
     { }
     QPaintEngine* paintEngine() const override { return &engine_; }
-    const QStringList& texts() const { return engine_.texts; }
+    const QVector<PaintedText>& texts() const { return engine_.texts; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -75,16 +87,25 @@ private:
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
         void drawPath(const QPainterPath&) override { }
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            // The engine takes every feature, so the painter's transform
+            // is left to it: the turned title is turned here.
+            const QTransform t = state->transform();
+            const QRectF line(at.x(), at.y() - item.ascent(), item.width(),
+                              item.ascent() + item.descent());
+            const QRectF digits(at.x(), at.y() - item.ascent(), item.width(), item.ascent());
+            texts.push_back({item.text(), t.mapRect(line), t.mapRect(digits)});
+        }
         Type type() const override { return User; }
-        QStringList texts;
+        QVector<PaintedText> texts;
     };
     QSize size_;
     mutable Engine engine_;
 };
 
 // The texts the chart paints, through the same drawing code as the screen.
-QStringList PaintedTexts(LineChart& chart)
+QVector<PaintedText> PaintedTexts(LineChart& chart)
 {
     auto* plot = chart.findChild<QCustomPlot*>();
     if (!plot)
@@ -100,6 +121,69 @@ bool Unreadable(const QString& text)
 {
     return text.contains(QLatin1String("nan"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("inf"), Qt::CaseInsensitive);
+}
+
+// A painted number read back: the legend's and labels' forms, in the
+// user's separators.
+long double ReadBack(QString text)
+{
+    const ChartSeparators separators = SystemChartSeparators();
+    text.remove(separators.group);
+    text.replace(separators.decimal, QStringLiteral("."));
+    const QByteArray digits = text.toLatin1();
+    char* end = nullptr;
+    const long double v = std::strtold(digits.constData(), &end);
+    return end == digits.constData() + digits.size() && !digits.isEmpty() ? v : NAN;
+}
+
+// The text reads value: to the three decimals of the grouped form, or the
+// fifteen significant digits of the exponent form.
+bool Reads(const QString& text, long double value)
+{
+    const long double back = ReadBack(text);
+    const long double tolerance = text.contains(u'E') ? std::fabs(value) * 1e-14L : 0.0005L;
+    return std::fabs(back - value) <= tolerance;
+}
+
+// What the chart paints, as its reader sees it: every text whole inside the
+// chart, off the plot and off every other text; the legend's rows, each
+// once and inside the legend's box, reading the first values.
+void CheckPaintedTexts(LineChart& chart, const Points& points)
+{
+    const QVector<PaintedText> painted = PaintedTexts(chart);
+    const QRectF whole(QPointF(0, 0), chart.size());
+    const QRect plot = chart.plotRect();
+    // The plot with its axis lines, through which no text may run.
+    const QRectF lines = QRectF(plot.adjusted(-1, 0, 0, 1)).adjusted(0.5, 0.5, -0.5, -0.5);
+    for (qsizetype i = 0; i < painted.size(); ++i) {
+        const PaintedText& t = painted[i];
+        const QString what = QStringLiteral("'%1' at %2,%3 %4x%5")
+                                 .arg(t.text)
+                                 .arg(t.line.x())
+                                 .arg(t.line.y())
+                                 .arg(t.line.width())
+                                 .arg(t.line.height());
+        QVERIFY2(!Unreadable(t.text), qPrintable(what));
+        QVERIFY2(whole.contains(t.line), qPrintable(what));
+        QVERIFY2(!t.digits.intersects(lines), qPrintable(what));
+        for (qsizetype j = 0; j < i; ++j) {
+            const QRectF overlap = t.digits.intersected(painted[j].digits);
+            // A fraction of a pixel where glyph advances round.
+            QVERIFY2(overlap.width() < 1 || overlap.height() < 1,
+                     qPrintable(what + QStringLiteral(" over '%1'").arg(painted[j].text)));
+        }
+    }
+    const QStringList rows = chart.legendRows();
+    QVERIFY(!rows.isEmpty());
+    const QRectF legend = QRectF(chart.legendRect()).adjusted(1, 1, -1, -1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString& row = rows[i];
+        QVERIFY2(Reads(row, points[std::size_t(i)].y), qPrintable(row));
+        const auto found = std::count_if(painted.begin(), painted.end(), [&](const PaintedText& t) {
+            return t.text == row && legend.contains(t.digits);
+        });
+        QVERIFY2(found >= 1, qPrintable(row));
+    }
 }
 
 int RedPixels(const QImage& image)
@@ -165,6 +249,8 @@ private slots:
     void series();
     void windowOverflowingCalculation_data();
     void windowOverflowingCalculation();
+    void windowTextsWhole_data();
+    void windowTextsWhole();
 };
 
 void ExtremeChartsTest::series_data()
@@ -208,7 +294,7 @@ void ExtremeChartsTest::series()
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     for (const model::Point& p : points)
-        chart.append(p.x, p.y, QString(), QColor(255, 0, 0));
+        chart.append(p.x, p.y);
     QCOMPARE(chart.count(), static_cast<qsizetype>(points.size()));
 
     // Drawn, twice over (the second repaint starts from the first's state).
@@ -227,19 +313,12 @@ void ExtremeChartsTest::series()
     QVERIFY(QRect(QPoint(0, 0), chart.size()).contains(plot));
 
     // The legend lists the first values, within the chart.
-    const QStringList rows = chart.legendRows();
-    QVERIFY(!rows.isEmpty());
     QVERIFY(QRect(QPoint(0, 0), chart.size()).contains(chart.legendRect()));
-    for (const QString& row : rows)
-        QVERIFY2(!row.isEmpty() && !Unreadable(row), qPrintable(row));
-
-    // Whatever it paints: titles, labels, legend.
-    const QStringList painted = PaintedTexts(chart);
-    QVERIFY(painted.contains(QStringLiteral("Численность от времени")));
-    for (const QString& row : rows)
-        QVERIFY2(painted.contains(row), qPrintable(row));
-    for (const QString& text : painted)
-        QVERIFY2(!Unreadable(text), qPrintable(text));
+    CheckPaintedTexts(chart, points);
+    const QVector<PaintedText> painted = PaintedTexts(chart);
+    QVERIFY(std::any_of(painted.begin(), painted.end(), [](const PaintedText& t) {
+        return t.text == QStringLiteral("Численность от времени");
+    }));
 }
 
 // The calculations of the issue through the window: the first error ends the
@@ -300,8 +379,51 @@ void ExtremeChartsTest::windowOverflowingCalculation()
     for (LineChart* chart : {chart1, chart2}) {
         CheckAxis(chart->bottomAxis(), "bottom");
         CheckAxis(chart->leftAxis(), "left");
-        for (const QString& text : PaintedTexts(*chart))
-            QVERIFY2(!Unreadable(text), qPrintable(text));
+        for (const PaintedText& t : PaintedTexts(*chart))
+            QVERIFY2(!Unreadable(t.text), qPrintable(t.text));
+    }
+}
+
+// The window's own charts after «Расчитать»: at R = 40 the legend's rows
+// are eleven-digit values and the left labels sixteen-digit ones, at R = 100
+// fourteen and twenty; each text must be painted whole and read its value.
+void ExtremeChartsTest::windowTextsWhole_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("R");
+    QTest::newRow("starting values") << 100 << 1.0 << 4.0;
+    QTest::newRow("R = 25") << 100 << 1.0 << 25.0;
+    QTest::newRow("R = 40") << 100 << 1.0 << 40.0;
+    QTest::newRow("R = 100") << 100 << 1.0 << 100.0;
+    QTest::newRow("a = 0, R = 10, n = 20") << 20 << 0.0 << 10.0;
+}
+
+void ExtremeChartsTest::windowTextsWhole()
+{
+    QFETCH(int, n);
+    QFETCH(double, a);
+    QFETCH(double, R);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto field
+        = [&](const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    const ChartSeparators separators = SystemChartSeparators();
+    field("Edit1")->setText(QString::number(n));
+    field("Edit8")->setText(QString::number(a).replace(u'.', separators.decimal));
+    field("Edit9")->setText(QString::number(R).replace(u'.', separators.decimal));
+    form.Button1Click();
+    QCoreApplication::processEvents();
+    const double b = 0.1;  // the starting text of Edit2
+    const Points series[] = {TimeSeries(n, a, b, R), BSweep(a, R)};
+    const char* names[] = {"Chart1", "Chart2"};
+    for (int k = 0; k < 2; ++k) {
+        auto* chart = form.findChild<LineChart*>(QString::fromLatin1(names[k]));
+        QCOMPARE(chart->count(), qsizetype(series[k].size()));
+        CheckPaintedTexts(*chart, series[k]);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

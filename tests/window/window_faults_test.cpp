@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -188,7 +189,9 @@ void WindowFaultsTest::longMessageInTheBox()
         if (!box)
             return;
         closer.stop();
-        shown = box->text();
+        // Without the marks of direction and the breaks the box lays out.
+        shown
+            = box->text().remove(QRegularExpression(QStringLiteral("[\u200E\u2066\u2069\u2028]")));
         box->button(QMessageBox::Ok)->click();
     });
     closer.start();

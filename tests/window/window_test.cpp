@@ -762,7 +762,9 @@ void WindowTest::errorBox()
     QVERIFY(box.seen);
     QCOMPARE(box.caption, ApplicationTitle(QStringLiteral("window_tests")));
     QCOMPARE(box.caption, QStringLiteral("window_tests"));
-    QCOMPARE(box.text, QStringLiteral("'<b>abc</b>' is not a valid floating point value."));
+    // The quoted field text isolated left to right, in a sentence marked left to right.
+    QCOMPARE(box.text,
+             QStringLiteral("\u200E'\u2066<b>abc</b>\u2069' is not a valid floating point value."));
     QVERIFY(box.plainText);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

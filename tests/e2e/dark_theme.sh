@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program under a dark desktop theme (GTK's Adwaita:dark through
+# Qt's gtk3 platform theme) looks as it does under no theme: its colours are
+# fixed by the layout (a white window, button-face panels, coloured titles),
+# and a theme's light text would vanish on them.
+#
+# On the current X display (ctest runs it under xvfb-run):
+#   dark_theme.sh PROGRAM [FAILED-SHOTS-DIR]
+set -euo pipefail
+program=$1 shots=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "dark_theme: $*" >&2
+  if [[ -n $shots ]]; then
+    cp "$work"/*.png "$shots/" 2>/dev/null || true
+  fi
+  exit 1
+}
+
+# Shoots the window, started with the environment changes given, to NAME.png.
+shoot() {
+  local name=$1 pid window
+  shift
+  env -u LC_ALL LC_NUMERIC=ru_RU.UTF-8 XDG_RUNTIME_DIR="$work" "$@" "$program" 2>/dev/null &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --class '^Population$' | head -n 1) ||
+    fail "the window did not appear ($name)"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/$name.png"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+shoot light QT_QPA_PLATFORMTHEME=
+shoot dark QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+# The text caret may blink between the two shots: a column of a few pixels.
+differing=$(compare -metric AE "$work/light.png" "$work/dark.png" "$work/difference.png" 2>&1) || true
+[[ $differing =~ ^[0-9]+$ ]] || fail "the two shots could not be compared: $differing"
+((differing <= 30)) || fail "$differing pixels differ under the dark theme"
+echo "the window looks the same under the dark theme ($differing pixels differ)"
