@@ -48,7 +48,8 @@ struct LogLevel1Entry
 struct LogLevel2Entry
 {
     std::uint32_t c;
-    double hi, lo;
+    double hi;
+    long double lo;
 };
 
 struct ExpEntry
@@ -109,10 +110,10 @@ constexpr long double Grid32 = 0x1.8p31L;
 // The same for integers, below 2^62.
 constexpr long double Grid1 = 0x1.8p63L;
 
-// ln's coefficients of r^3 and up, as doubles: their 2^-54 relative error
-// stays below 2^-100 of the result, and an 8-byte load is cheaper than a
-// 10-byte one.
-constexpr long double Third = 1.0 / 3;
+// ln's coefficients. r^3/3 is within 2^-33 of r, where ln x is r itself, so
+// 1/3 needs all 64 bits; for r^5 and r^6 a double's 2^-54 stays below 2^-110
+// of the result, and an 8-byte load is cheaper than a 10-byte one.
+constexpr long double Third = 1.0L / 3;
 constexpr long double Fifth = 1.0 / 5;
 constexpr long double Sixth = 1.0 / 6;
 

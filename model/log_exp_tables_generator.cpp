@@ -79,8 +79,10 @@ void SplitOnGrid(mpfr_srcptr v, int grid, long double& hi, long double& lo)
 }
 
 // -ln(c / 2^scale) = ln(2^scale / c) as a multiple of 2^-48 and the rest
-// (+0 for c = 2^scale); both are written as doubles, the rest (below 2^-49)
-// then within 2^-102. On that grid the sum of e·Ln2Part0 and both levels'
+// (+0 for c = 2^scale). The first level writes the rest (below 2^-49) as a
+// double, within 2^-102, as ln x is at least 2^-8 wherever that level's
+// value is not 0; the second level's rest needs all 64 bits, as ln x can be
+// as small as 2^-15 there. On that grid the sum of e·Ln2Part0 and both levels'
 // high parts is exact.
 void MinusLog(std::uint64_t c, int scale, long double& hi, long double& lo)
 {
@@ -216,7 +218,7 @@ int main()
         std::printf("    {%llu, ", static_cast<unsigned long long>(C2));
         PrintDouble(hi, true);
         std::printf(", ");
-        PrintDouble(lo, false);
+        PrintLongDouble(lo);
         std::printf("},\n");
     }
     std::printf("};\n\n");

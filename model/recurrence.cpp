@@ -23,7 +23,7 @@
 //    raises anything, the screen's flag was left over from code outside the
 //    model and the exact run's result is the answer.
 //
-// Reading the flags costs a few nanoseconds (fnstsw, stmxcsr); clearing them
+// Reading the flags costs a few nanoseconds (fnstsw); clearing them
 // costs far more (feclearexcept reloads the x87 environment and MXCSR), so
 // it happens only on the way to the exact run or to an error, never on the
 // common path.

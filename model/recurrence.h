@@ -2,8 +2,9 @@
 // The population recurrence N' = R·N / (1 + (a·N)^b) and its arithmetic.
 //
 // Every intermediate of a step is an x87 extended value (64-bit mantissa,
-// round to nearest, ties to even); a result becomes a double only where it is
-// stored. Overflow, invalid operation and division by zero end the
+// round to nearest, ties to even; the logarithm and exponential correctly
+// rounded too, extended_log_exp.h); a result becomes a double only where it
+// is stored. Overflow, invalid operation and division by zero end the
 // computation with a ModelError at the operation that raised them; underflow
 // and inexact results pass silently, so no value here is ever an infinity or
 // a NaN. Arguments are finite, as every model value is.

@@ -207,6 +207,11 @@ const Sweep Sweeps[] = {
     {"ln over the whole range, denormals included", Log,
      [](std::mt19937_64& rng) { return LogUniform(rng, -16445, 16384); }},
     {"ln of moderate values", Log, [](std::mt19937_64& rng) { return LogUniform(rng, -20, 40); }},
+    {"ln within 2^-7 of 1, where only the second table level applies", Log,
+     [](std::mt19937_64& rng) {
+         const long double d = LogUniform(rng, -20, -8);
+         return rng() & 1 ? 1.0L + d : 1.0L - d;
+     }},
     {"ln within 2^-20 of 1", Log,
      [](std::mt19937_64& rng) {
          const long double d = LogUniform(rng, -63, -20);
