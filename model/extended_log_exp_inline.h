@@ -196,8 +196,8 @@ constexpr long double Sixth = 1.0 / 6;
         = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2.lo + rh * rl);
     const long double tail = ((u.lo + s.lo) + small) + poly;
 
-    // Step 6: the error is below 2^-94 |s|: the polynomial's rounding and
-    // truncation, then E·ln 2's last part.
+    // Step 6: the error is below 2^-92 |s|: the first level's low part as a
+    // double, the polynomial's rounding and truncation, E·ln 2's last part.
     return {s.hi, tail, std::fabs(s.hi) * 0x1p-90L, 0};
 }
 
