@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recurrence.h"
 
+#include "extended_log_exp_inline.h"
+
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -21,7 +23,7 @@
 //    raises anything, the screen's flag was left over from code outside the
 //    model and the exact run's result is the answer.
 //
-// Reading the flags costs a few nanoseconds (fnstsw, stmxcsr); clearing them
+// Reading the flags costs a few nanoseconds (fnstsw); clearing them
 // costs far more (feclearexcept reloads the x87 environment and MXCSR), so
 // it happens only on the way to the exact run or to an error, never on the
 // common path.
@@ -35,9 +37,9 @@
 // read. The reads are volatile, so they also keep their order among
 // themselves.
 //
-// glibc's logl and expl work on the x87 unit, but logl reports a zero or
-// negative argument through SSE arithmetic, in MXCSR, so after those calls
-// both status registers are read.
+// The logarithm and the exponential (extended_log_exp.h) raise their errors
+// themselves and leave no error flag set; the flag reads cover the other
+// operations, the product y·ln x among them.
 
 namespace model {
 
@@ -78,14 +80,6 @@ const char* Message(ModelErrorKind kind)
     throw ModelError(ModelErrorKind::Overflow);
 }
 
-// MXCSR once v has been computed; v passes through unchanged.
-[[gnu::always_inline]] inline unsigned MxcsrAfter(long double& v)
-{
-    unsigned mxcsr;
-    asm volatile("stmxcsr %0" : "=m"(mxcsr), "+t"(v));
-    return mxcsr;
-}
-
 // The x87 status word once v has been computed; v passes through unchanged.
 [[gnu::always_inline]] inline unsigned X87FlagsAfter(long double& v)
 {
@@ -109,13 +103,6 @@ const char* Message(ModelErrorKind kind)
     unsigned short sw;
     asm volatile("fnstsw %0" : "=a"(sw), "+x"(v));
     return sw;
-}
-
-// Both status registers once v has been computed (after a library call).
-[[gnu::always_inline]] inline unsigned AllFlagsAfter(long double& v)
-{
-    const unsigned x87 = X87FlagsAfter(v);
-    return x87 | MxcsrAfter(v);
 }
 
 [[gnu::always_inline]] inline void Check(unsigned flags)
@@ -164,10 +151,31 @@ enum class Rule { One, Zero, Integral, Logarithm };
 }
 
 // ---------------------------------------------------------------------------
-// The exact run: a flag test right after each operation that can raise.
+// ModelPower's rules, written once. What happens after each operation that
+// can raise an error is the policy: the screen does nothing there (its caller
+// reads the flags once at the end), the exact run tests the flags at once.
+// Both run the same operations in the same order, so they give the same bits.
 
-// x^n by repeated squaring, 0 < |n| <= 2147483647.
-long double ExactIntegerPower(long double x, std::int64_t n)
+// The screen: no test between the operations.
+struct Screening
+{
+    void after(long double&) { }
+    void after(long double&, long double&) { }
+};
+
+// The exact run: a flag test right after each operation that can raise.
+struct Checking
+{
+    void after(long double& v) { Check(X87FlagsAfter(v)); }
+    void after(long double& v, long double& w) { Check(X87FlagsAfter(v, w)); }
+};
+
+// x^n by repeated squaring, 0 < |n| <= 2147483647. On the screen an overflow
+// only lets the loop go on with infinities; the flag it left sends the caller
+// to the exact run, which stops at it.
+template <class Checks>
+[[gnu::always_inline]] inline long double IntegerPower(long double x, std::int64_t n,
+                                                       Checks& checks)
 {
     auto k = static_cast<std::uint32_t>(n < 0 ? -n : n);
     long double r = 1.0L;
@@ -175,38 +183,41 @@ long double ExactIntegerPower(long double x, std::int64_t n)
     for (;;) {
         if (k & 1u) {
             r = r * s;
-            Check(X87FlagsAfter(r, s));
+            checks.after(r, s);
         }
         k >>= 1;
         if (k == 0)
             break;
         s = s * s;
-        Check(X87FlagsAfter(s, r));
+        checks.after(s, r);
     }
     if (n < 0) {
         // A zero r (x = 0, or an r that underflowed) divides by zero; a
         // denormal r overflows.
         r = 1.0L / r;
-        Check(X87FlagsAfter(r));
+        checks.after(r);
     }
     return r;
 }
 
 // e^(y·ln x). ln raises invalid for x < 0 and division by zero for x = 0;
-// the product and the exponential can overflow; underflow passes.
-long double ExactExpLogPower(long double x, long double y)
+// the product and the exponential can overflow; underflow passes. On the
+// screen an overflowing product is an infinity: the exponential then raises
+// the same overflow the exact run finds at the product, or gives 0 and
+// leaves the flag to send the caller to the exact run. Both functions are
+// compiled into this one call, kept out of line so that the integral path
+// stays small.
+template <class Checks>
+[[gnu::noinline]] long double ExpLogPower(long double x, long double y, Checks& checks)
 {
-    long double l = logl(x);
-    Check(AllFlagsAfter(l));
+    const long double l = log_exp::Log(x);
     long double e = y * l;
-    Check(X87FlagsAfter(e));
-    long double p = expl(e);
-    Check(AllFlagsAfter(p));
-    return p;
+    checks.after(e);
+    return log_exp::Exp(e);
 }
 
-// ModelPower with the flags known to be clear.
-long double ExactPower(long double x, long double y)
+template <class Checks>
+[[gnu::always_inline]] inline long double Power(long double x, long double y, Checks& checks)
 {
     std::int64_t n = 0;
     switch (PowerRule(x, y, n)) {
@@ -215,17 +226,18 @@ long double ExactPower(long double x, long double y)
     case Rule::Zero:
         return 0.0L;
     case Rule::Integral:
-        return ExactIntegerPower(x, n);
+        return IntegerPower(x, n, checks);
     case Rule::Logarithm:
         break;
     }
-    return ExactExpLogPower(x, y);
+    return ExpLogPower(x, y, checks);
 }
 
 [[gnu::cold, gnu::noinline]] long double ExactModelPower(long double x, long double y)
 {
     BeginExact(x, y);
-    return ExactPower(x, y);
+    Checking checks;
+    return Power(x, y, checks);
 }
 
 [[gnu::cold, gnu::noinline]] double ExactNextPopulation(double N, double a, long double b, double R)
@@ -235,7 +247,8 @@ long double ExactPower(long double x, long double y)
     long double x = static_cast<long double>(a) * N;
     BeginExact(x, b);
     // Step 2.
-    const long double p = ExactPower(x, b);
+    Checking checks;
+    const long double p = Power(x, b, checks);
     // Step 3: p is finite, so p + 1 raises nothing.
     const long double d = p + 1.0L;
     // Step 4: exact in range, like step 1.
@@ -243,47 +256,9 @@ long double ExactPower(long double x, long double y)
     // Step 5: d = 0 (p = -1) divides by zero, or is 0/0 when m = 0. A
     // non-zero |d| is at least 2^-64, so the quotient cannot overflow.
     long double q = m / d;
-    Check(X87FlagsAfter(q));
+    checks.after(q);
     // Step 6.
     return StoreDouble(q);
-}
-
-// ---------------------------------------------------------------------------
-// The screen: the same operations, no test between them. The caller reads
-// the x87 flags once at the end; the MXCSR flags of the library calls, if
-// any were made, are or-ed into library_flags.
-
-long double ScreenPower(long double x, long double y, unsigned& library_flags)
-{
-    std::int64_t n = 0;
-    switch (PowerRule(x, y, n)) {
-    case Rule::One:
-        return 1.0L;
-    case Rule::Zero:
-        return 0.0L;
-    case Rule::Integral: {
-        // An overflow only lets the loop go on with infinities; the flag it
-        // left sends the caller to the exact run, which stops at it.
-        auto k = static_cast<std::uint32_t>(n < 0 ? -n : n);
-        long double r = 1.0L;
-        long double s = x;
-        for (;;) {
-            if (k & 1u)
-                r = r * s;
-            k >>= 1;
-            if (k == 0)
-                break;
-            s = s * s;
-        }
-        return n < 0 ? 1.0L / r : r;
-    }
-    case Rule::Logarithm:
-        break;
-    }
-    long double p = expl(y * logl(x));
-    // Tied to the last library result, so both calls are done before it.
-    library_flags = MxcsrAfter(p);
-    return p;
 }
 
 }  // namespace
@@ -295,9 +270,9 @@ ModelError::ModelError(ModelErrorKind kind)
 
 long double ModelPower(long double x, long double y)
 {
-    unsigned library_flags = 0;
-    long double p = ScreenPower(x, y, library_flags);
-    if ((X87FlagsAfter(p) | library_flags) & ErrorFlags) [[unlikely]]
+    Screening screen;
+    long double p = Power(x, y, screen);
+    if (X87FlagsAfter(p) & ErrorFlags) [[unlikely]]
         return ExactModelPower(x, y);
     return p;
 }
@@ -321,14 +296,13 @@ double NextPopulation(double N, double a, long double b, double R)
 {
     // Steps 1 to 6, screened: every error flag any of them raises, the store
     // included, is still set at the one read at the end.
-    unsigned library_flags = 0;
+    Screening screen;
     const long double x = static_cast<long double>(a) * N;
-    const long double d = ScreenPower(x, b, library_flags) + 1.0L;
+    const long double d = Power(x, b, screen) + 1.0L;
     const long double m = static_cast<long double>(N) * R;
     double stored = static_cast<double>(m / d);
     // The finiteness test catches non-finite arguments, which raise nothing.
-    if (((X87FlagsAfterStore(stored) | library_flags) & ErrorFlags) || !std::isfinite(stored))
-        [[unlikely]]
+    if ((X87FlagsAfterStore(stored) & ErrorFlags) || !std::isfinite(stored)) [[unlikely]]
         return ExactNextPopulation(N, a, b, R);
     return stored;
 }

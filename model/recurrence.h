@@ -2,13 +2,15 @@
 // The population recurrence N' = R·N / (1 + (a·N)^b) and its arithmetic.
 //
 // Every intermediate of a step is an x87 extended value (64-bit mantissa,
-// round to nearest, ties to even); a result becomes a double only where it is
-// stored. Overflow, invalid operation and division by zero end the
+// round to nearest, ties to even; the logarithm and exponential correctly
+// rounded too, extended_log_exp.h); a result becomes a double only where it
+// is stored. Overflow, invalid operation and division by zero end the
 // computation with a ModelError at the operation that raised them; underflow
 // and inexact results pass silently, so no value here is ever an infinity or
 // a NaN. Arguments are finite, as every model value is.
 //
-// The errors are read from the floating-point status flags. A call that finds
+// The logarithm and exponential raise their errors themselves; the others
+// are read from the floating-point status flags. A call that finds
 // an error flag set (its own, or one left by other code) clears the invalid,
 // division-by-zero and overflow flags of both the x87 unit and SSE.
 #pragma once

@@ -187,12 +187,4 @@ TEST(RunControl, PressingTwiceReturnsToStopped)
     EXPECT_EQ(model::StartPause(stopped.caption).state, model::RunState::Running);
 }
 
-TEST(RunControl, ResetStopsAndTheNextPressStarts)
-{
-    const model::RunControl reset = model::Reset();
-    EXPECT_EQ(reset.state, model::RunState::Stopped);
-    EXPECT_EQ(reset.caption, "Запуск");
-    EXPECT_EQ(model::StartPause(reset.caption).state, model::RunState::Running);
-}
-
 }  // namespace

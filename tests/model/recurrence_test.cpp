@@ -169,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         PowerRow {"exp underflows to zero silently", 0.5L, 20000.5L, 0.0L},
         PowerRow {"exp underflows silently, large integral y", 0.5L, 1e30L, 0.0L}));
 
-// Rule 4 against independent values, within a few units in the last place
-// (glibc's logl and expl are not correctly rounded).
+// Rule 4 against independent values: the logarithm and exponential are
+// correctly rounded, so where y·ln x is exact the result is the correctly
+// rounded power.
 TEST(ModelPower, LogarithmPathAgreesWithIndependentValues)
 {
     const struct
@@ -357,15 +358,12 @@ TEST(NextPopulation, UnboundedGrowthEndsInOverflowWithEveryResultFinite)
 // ---------------------------------------------------------------------------
 // An independent reference: the same sequence of operations in MPFR at 64-bit
 // precision over the x87 extended exponent range, denormals emulated, on many
-// random inputs. Where every operation is correctly rounded (the integral
-// path, the division, the store) the results must agree to the last bit;
-// glibc's logl and expl are not correctly rounded, so on that path the
-// result may differ by what one extended ulp of the logarithm becomes
-// through the exponential, which for the step's double result is within one
-// ulp. POPULATION_REFERENCE_SAMPLES (a CMake cache variable) sets the number
-// of random inputs; the default keeps the run short.
+// random inputs. Every operation of the model is correctly rounded, the
+// logarithm and exponential included, so the results must agree to the last
+// bit on every path. POPULATION_REFERENCE_SAMPLES (a CMake cache variable)
+// sets the number of random inputs; the default keeps the run short.
 
-#include <mpfr.h>
+#include "mpfr_extended.h"
 
 #include <random>
 
@@ -374,11 +372,6 @@ TEST(NextPopulation, UnboundedGrowthEndsInOverflowWithEveryResultFinite)
 #endif
 
 namespace {
-
-// MPFR's exponent is that of a mantissa in [1/2, 1): the largest extended
-// value is below 2^16384, the smallest denormal is 2^-16445.
-constexpr mpfr_exp_t ExtendedEmax = 16384;
-constexpr mpfr_exp_t ExtendedEmin = -16444;
 
 class Extended
 {
@@ -399,35 +392,11 @@ private:
     mpfr_t v_;
 };
 
-// Switches MPFR to the extended exponent range for one test.
-class ExtendedRange
-{
-public:
-    ExtendedRange()
-        : emin_(mpfr_get_emin())
-        , emax_(mpfr_get_emax())
-    {
-        mpfr_set_emin(ExtendedEmin);
-        mpfr_set_emax(ExtendedEmax);
-    }
-    ~ExtendedRange()
-    {
-        mpfr_set_emin(emin_);
-        mpfr_set_emax(emax_);
-    }
-
-private:
-    mpfr_exp_t emin_, emax_;
-};
-
-// The reference's answer, and whether it went through the logarithm (with
-// e = y ln x, which sets how far the two may differ).
+// The reference's answer.
 struct Reference
 {
     std::optional<ModelErrorKind> error;
     long double value = 0;
-    bool logarithm = false;
-    long double e = 0;
 };
 
 // One correctly rounded operation: round into the denormal range too, then
@@ -448,8 +417,7 @@ std::optional<ModelErrorKind> Operate(Extended& r, Op op)
 }
 
 // The reference ModelPower, writing into out.
-std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Extended& out,
-                                             Reference& how)
+std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Extended& out)
 {
     Extended X(x), Y(y);
     if (y == 0) {
@@ -484,13 +452,11 @@ std::optional<ModelErrorKind> ReferencePower(long double x, long double y, Exten
         mpfr_set(out.get(), r.get(), MPFR_RNDN);
         return std::nullopt;
     }
-    how.logarithm = true;
     Extended l, e;
     if (auto err = Operate(l, [&](mpfr_ptr d) { return mpfr_log(d, X.get(), MPFR_RNDN); }))
         return err;
     if (auto err = Operate(e, [&](mpfr_ptr d) { return mpfr_mul(d, Y.get(), l.get(), MPFR_RNDN); }))
         return err;
-    how.e = e.ld();
     // Underflow to zero or a denormal is no error; MPFR raises no other flag.
     return Operate(out, [&](mpfr_ptr d) { return mpfr_exp(d, e.get(), MPFR_RNDN); });
 }
@@ -499,7 +465,7 @@ Reference ReferenceModelPower(long double x, long double y)
 {
     Reference ref;
     Extended out;
-    ref.error = ReferencePower(x, y, out, ref);
+    ref.error = ReferencePower(x, y, out);
     if (!ref.error)
         ref.value = out.ld();
     return ref;
@@ -513,7 +479,7 @@ Reference ReferenceNextPopulation(double N, double a, long double b, double R)
     if ((ref.error
          = Operate(x, [&](mpfr_ptr r) { return mpfr_mul(r, Ea.get(), EN.get(), MPFR_RNDN); })))
         return ref;
-    if ((ref.error = ReferencePower(x.ld(), b, p, ref)))
+    if ((ref.error = ReferencePower(x.ld(), b, p)))
         return ref;
     if ((ref.error = Operate(d, [&](mpfr_ptr r) { return mpfr_add_ui(r, p.get(), 1, MPFR_RNDN); })))
         return ref;
@@ -610,25 +576,12 @@ private:
     std::mt19937_64 rng_;
 };
 
-// How far apart the two may be on the logarithm path. An ulp of difference
-// in ln x becomes up to two ulps of e = y ln x after the product's rounding,
-// and an absolute error in e is a relative error in e^e; the exponential
-// adds an ulp of its own. Allow four ulps of e, two of the result, and two
-// of the smallest denormal for results that underflowed.
-long double LogPathTolerance(long double reference, long double e)
-{
-    const long double ulpOfE = e == 0 ? 0 : std::ldexp(1.0L, std::ilogb(e) - 63);
-    return std::fabs(reference) * (4 * ulpOfE + 2 * 0x1p-63L) + 0x1p-16444L;
-}
-
 template <class T>
-bool Agrees(const Reference& ref, const Outcome<T>& got, long double tolerance)
+bool Agrees(const Reference& ref, const Outcome<T>& got)
 {
     if (ref.error || got.error)
         return ref.error == got.error;
-    if (!ref.logarithm)
-        return Hex(ref.value) == Hex(got.value);
-    return std::fabs(static_cast<long double>(got.value) - ref.value) <= tolerance;
+    return Hex(ref.value) == Hex(got.value);
 }
 
 constexpr int MaxReported = 10;
@@ -643,7 +596,7 @@ TEST(Reference, ModelPowerMatchesMpfr)
         const long double y = in.Exponent();
         const Reference ref = ReferenceModelPower(x, y);
         const auto got = OutcomeOf([&] { return model::ModelPower(x, y); });
-        if (!Agrees(ref, got, LogPathTolerance(ref.value, ref.e))) {
+        if (!Agrees(ref, got)) {
             ++failures;
             ADD_FAILURE() << "ModelPower(" << Hex(x) << ", " << Hex(y) << ") = " << Describe(got)
                           << ", reference " << (ref.error ? Name(*ref.error) : Hex(ref.value));
@@ -663,13 +616,7 @@ TEST(Reference, NextPopulationMatchesMpfr)
         const long double b = in.Exponent();
         const Reference ref = ReferenceNextPopulation(N, a, b, R);
         const auto got = OutcomeOf([&] { return model::NextPopulation(N, a, b, R); });
-        // One double ulp, or more where e is so large that the extended
-        // error of the logarithm outgrows it.
-        const double ulp = std::nextafter(std::fabs(static_cast<double>(ref.value)), HUGE_VAL)
-            - std::fabs(static_cast<double>(ref.value));
-        const long double tolerance
-            = std::fmax(static_cast<long double>(ulp), LogPathTolerance(ref.value, ref.e));
-        if (!Agrees(ref, got, tolerance)) {
+        if (!Agrees(ref, got)) {
             ++failures;
             ADD_FAILURE() << "NextPopulation(" << Hex(N) << ", " << Hex(a) << ", " << Hex(b) << ", "
                           << Hex(R) << ") = " << Describe(got) << ", reference "

@@ -1,20 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An independent reading of decimal texts, for tests and fuzzing: MPFR
-// rounds the text to the nearest value of the x87 extended format.
+// MPFR set up as the x87 extended format, for tests and fuzzing: 64-bit
+// precision over the extended exponent range, denormals emulated with
+// mpfr_subnormalize, and an independent reading of decimal texts.
 #pragma once
 
 #include <mpfr.h>
 
 #include <string>
 
-// text ('.' and 'e') rounded to the nearest x87 extended value (64-bit
-// mantissa, its exponent range and denormals); an infinity when beyond the
-// range.
+// MPFR's exponent is that of a mantissa in [1/2, 1): the largest extended
+// value is below 2^16384, the smallest denormal, 2^-16445, is 0.5 × 2^-16444.
+constexpr mpfr_exp_t ExtendedEmax = 16384;
+constexpr mpfr_exp_t ExtendedEmin = -16444;
+
+// Switches this thread's MPFR to the extended exponent range for a scope.
+class ExtendedRange
+{
+public:
+    ExtendedRange()
+        : emin_(mpfr_get_emin())
+        , emax_(mpfr_get_emax())
+    {
+        mpfr_set_emin(ExtendedEmin);
+        mpfr_set_emax(ExtendedEmax);
+    }
+    ExtendedRange(const ExtendedRange&) = delete;
+    ExtendedRange& operator=(const ExtendedRange&) = delete;
+    ~ExtendedRange()
+    {
+        mpfr_set_emin(emin_);
+        mpfr_set_emax(emax_);
+    }
+
+private:
+    mpfr_exp_t emin_, emax_;
+};
+
+// text ('.' and 'e') rounded to the nearest x87 extended value; an infinity
+// when beyond the range.
 inline long double MpfrExtended(const std::string& text)
 {
-    const mpfr_exp_t oldMin = mpfr_get_emin(), oldMax = mpfr_get_emax();
-    mpfr_set_emin(-16444);  // 2^-16445, the smallest denormal, is 0.5 × 2^-16444
-    mpfr_set_emax(16384);
+    const ExtendedRange range;
     mpfr_t x;
     mpfr_init2(x, 64);
     int t = mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
@@ -22,7 +48,5 @@ inline long double MpfrExtended(const std::string& text)
     mpfr_subnormalize(x, t, MPFR_RNDN);
     const long double v = mpfr_get_ld(x, MPFR_RNDN);
     mpfr_clear(x);
-    mpfr_set_emin(oldMin);
-    mpfr_set_emax(oldMax);
     return v;
 }

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fast phase of ExtendedLog and ExtendedExp, inline, for the model's own
+// code to compile into its callers (the step calls both once). Everyone
+// else uses extended_log_exp.h.
+#pragma once
+
+#include "extended_log_exp.h"
+#include "recurrence.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// How the results are made exact.
+//
+// Each function has two phases. The fast phase computes the result as an
+// unevaluated sum s + tail of two extended values, about 30 bits more
+// precise than the format, with a bound eps on its error. If s + (tail + eps)
+// and s + (tail - eps) round to the same value, so does the exact result,
+// and that value is the answer. Otherwise (about once in 10^7 calls, more
+// often for ln x with x within 2^-45 of 1) the slow phase asks MPFR for the
+// correctly rounded value.
+//
+// The fast phase is built from error-free transformations: FastTwoSum and
+// TwoSum give a sum and its exact rounding error, Dekker's product a product
+// and its exact error. The terms that decide the leading bits are combined
+// that way; only terms already far below the last bit are added plainly.
+// Every table value comes from MPFR through log_exp_tables_generator.
+//
+// None of it may reorder or contract (the build uses -ffp-contract=off and no
+// fast-math), and it assumes the x87 precision control at 64 bits and
+// rounding to nearest, as the whole model does.
+
+namespace model::log_exp {
+
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
+// Doubles where they are exact or precise enough: an 8-byte load is
+// cheaper than a 10-byte one.
+struct LogLevel1Entry
+{
+    std::uint32_t c;
+    double hi, lo;
+};
+
+struct LogLevel2Entry
+{
+    std::uint32_t c;
+    double hi;
+    long double lo;
+};
+
+struct ExpEntry
+{
+    double hi;
+    long double lo;
+};
+
+#include "log_exp_tables.inc"
+
+struct Pair
+{
+    long double hi, lo;
+};
+
+// a + b exactly, when |a| >= |b| or a = 0.
+[[gnu::always_inline]] inline Pair FastTwoSum(long double a, long double b)
+{
+    const long double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// a + b exactly, any order.
+[[gnu::always_inline]] inline Pair TwoSum(long double a, long double b)
+{
+    const long double s = a + b;
+    const long double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a as two halves of at most 32 bits each (Veltkamp), so that products of
+// halves are exact.
+[[gnu::always_inline]] inline Pair Split(long double a)
+{
+    const long double g = a * 4294967297.0L;  // 2^32 + 1
+    const long double h = g - (g - a);
+    return {h, a - h};
+}
+
+// a·b exactly (Dekker), a and b given as their halves.
+[[gnu::always_inline]] inline Pair TwoProduct(Pair a, Pair b)
+{
+    const long double p = (a.hi + a.lo) * (b.hi + b.lo);
+    return {p, ((a.hi * b.hi - p) + a.hi * b.lo + a.lo * b.hi) + a.lo * b.lo};
+}
+
+// v rounded to an integer (nearest); |v| < 2^63.
+[[gnu::always_inline]] inline std::int64_t RoundToInteger(long double v)
+{
+    std::int64_t n;
+    asm("fistpll %0" : "=m"(n) : "t"(v) : "st");
+    return n;
+}
+
+// Adding and subtracting it rounds a value below 2^30 to a multiple of
+// 2^-32: its ulp.
+constexpr long double Grid32 = 0x1.8p31L;
+// The same for integers, below 2^62.
+constexpr long double Grid1 = 0x1.8p63L;
+
+// ln's coefficients. r^3/3 is within 2^-33 of r, where ln x is r itself, so
+// 1/3 needs all 64 bits; for r^5 and r^6 a double's 2^-54 stays below 2^-110
+// of the result, and an 8-byte load is cheaper than a 10-byte one.
+constexpr long double Third = 1.0L / 3;
+constexpr long double Fifth = 1.0 / 5;
+constexpr long double Sixth = 1.0 / 6;
+
+// 2^q for a normal power, -16382 <= q <= 16383, built from its bits: as a
+// double where it fits, since an 8-byte store is read back at once.
+[[gnu::always_inline]] inline long double Power2(int q)
+{
+    if (q >= -1022 && q <= 1023) [[likely]]
+        return static_cast<long double>(std::bit_cast<double>(std::uint64_t(q + 1023) << 52));
+    struct
+    {
+        std::uint64_t mantissa;
+        std::uint16_t exponent;
+    } bits = {std::uint64_t(1) << 63, static_cast<std::uint16_t>(q + 16383)};
+    long double v;
+    std::memcpy(&v, &bits, 10);
+    return v;
+}
+
+// ln x as s + tail within eps, for the x > 0 the caller has checked;
+// +infinity excluded.
+[[gnu::always_inline]] inline detail::Approximation LogApproximation(long double x)
+{
+    // Step 1: x = M · 2^(e - 63) with the top bit of M set, denormals
+    // normalised.
+    std::uint64_t M;
+    std::uint16_t biased;
+    std::memcpy(&M, &x, 8);
+    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
+    int e = int(biased) - 16383;
+    if (biased == 0) [[unlikely]] {
+        const int zeros = __builtin_clzll(M);
+        M <<= zeros;
+        e = -16382 - zeros;
+    }
+
+    // Step 2: level 1, from the top fraction bits: t1 = m·c1 within about
+    // 2^-8 of 1 (2^-7 next to m = 1, where c1 = 1). Mantissas above about
+    // sqrt 2 are halved, so that ln m never cancels against e·ln 2.
+    const int b = int(M >> 56) - 128;
+    const LogLevel1Entry& level1 = LogLevel1[b];
+    const int E = e + (b >= LogHalvedFrom ? 1 : 0);
+    const UInt128 t1 = UInt128(M) * level1.c;  // t1 · 2^-(63 + 12)
+
+    // Step 3: level 2, indexed by t1 - 1 rounded to a multiple of 2^-15.
+    constexpr int Shift2 = 63 + LogLevel1Scale - LogLevel2Step;
+    const Int128 d1 = Int128(t1) - (Int128(1) << (63 + LogLevel1Scale));
+    const int j = int((d1 + (Int128(1) << (Shift2 - 1))) >> Shift2);
+    const LogLevel2Entry& level2 = LogLevel2[j - LogLevel2First];
+
+    // Step 4: r = t1·c2 - 1, exact in integers (|r| < 2^-15.99), as the
+    // exact pair rh + rl.
+    constexpr int RScale = 63 + LogLevel1Scale + LogLevel2Scale;
+    const Int128 q = Int128(t1 * level2.c) - (Int128(1) << RScale);
+    const Pair r
+        = FastTwoSum(static_cast<long double>(static_cast<std::int64_t>(q >> 32)) * 0x1p32L,
+                     static_cast<long double>(static_cast<std::uint32_t>(q)));
+    const long double rh = r.hi * 0x1p-99L;
+    const long double rl = r.lo * 0x1p-99L;
+    static_assert(RScale == 99);
+
+    // Step 5: ln x = E·ln 2 + ln(1/c1) + ln(1/c2) + ln(1 + r), with
+    // ln(1 + r) = r - r^2/2 + r^3/3 - ... The high parts of the first three
+    // lie on the grid 2^-48, so their sum S is exact; S + r and - r^2/2 are
+    // added exactly. r^2 needs to be an exact pair only when E = 0, where
+    // ln x can be as small as r itself; elsewhere |ln x| > 0.34.
+    const long double Ed = static_cast<long double>(E);
+    const long double S = Ed * Ln2Part0 + level1.hi + level2.hi;
+    Pair r2 = {rh * rh, 0.0L};
+    if (E == 0) {
+        const Pair rs = Split(rh);
+        r2 = TwoProduct(rs, rs);
+    }
+    const long double rr = rh * rh;
+    const long double poly = (rr * rh) * ((Third - 0.25L * rh) + rr * (Fifth - Sixth * rh));
+    const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
+    const Pair s = FastTwoSum(u.hi, -0.5L * r2.hi);
+    // The polynomial comes last: it is the longest computation.
+    const long double small
+        = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2.lo + rh * rl);
+    const long double tail = ((u.lo + s.lo) + small) + poly;
+
+    // Step 6: the error is below 2^-92 |s|: the first level's low part as a
+    // double, the polynomial's rounding and truncation, E·ln 2's last part.
+    return {s.hi, tail, std::fabs(s.hi) * 0x1p-90L, 0};
+}
+
+[[gnu::always_inline]] inline long double FastLog(long double x)
+{
+    // The rounding test.
+    const detail::Approximation a = LogApproximation(x);
+    const long double up = a.hi + (a.lo + a.bound);
+    const long double down = a.hi + (a.lo - a.bound);
+    if (up == down) [[likely]]
+        return up;
+    return detail::SlowLog(x);
+}
+
+// e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
+// |y| >= 2^-66.
+[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
+{
+    // Step 1: y = k·ln2/256 + r, |r| <= ln2/512 (a little more), r exact as
+    // rh + rl up to the third part of ln2/256. k·part0 and k·part1 are exact
+    // (|k| < 2^23), and so is y - k·part0, the two being within a factor 2.
+    // k as a value at once, rounded on the grid 1; its integer goes through
+    // memory beside the arithmetic.
+    const long double kd = (y * InverseLn2By256 + Grid1) - Grid1;
+    const std::int64_t k = RoundToInteger(kd);
+    const Pair r0 = TwoSum(y - kd * Ln2By256Part0, -(kd * Ln2By256Part1));
+    const long double rh = r0.hi;
+    const long double rl = r0.lo - kd * Ln2By256Part2;
+    const ExpEntry& T = ExpTable[k & 255];
+    const int q = static_cast<int>(k >> 8);
+
+    // Step 2: p = e^r - 1 as ph + plo: r + r^2/2 summed exactly, the rest
+    // of the Taylor series to r^8 plainly. With rg = r on the grid 2^-32
+    // (23 bits) and d = r - rg, r^2 = rg^2 + d·(2 rg + d), rg^2 exact.
+    const long double rg = (rh + Grid32) - Grid32;
+    const long double d = rh - rg;
+    const Pair ph = FastTwoSum(rh, 0.5L * (rg * rg));
+    // Estrin's scheme: the terms in parallel, not one long chain.
+    const long double rr = rh * rh;
+    const long double poly = (rr * rh)
+        * (((1.0L / 6 + (1.0L / 24) * rh) + rr * (1.0L / 120 + (1.0L / 720) * rh))
+           + (rr * rr) * (1.0L / 5040 + (1.0L / 40320) * rh));
+    const long double plo = ph.lo + (rl + (d * (rg + 0.5L * d) + (rh * rl + poly)));
+
+    // Step 3: 2^(j/256)·(1 + p) = T + T·pg + ..., with pg = ph on the grid
+    // 2^-32: T's 41-bit high part times pg is exact.
+    const long double pg = (ph.hi + Grid32) - Grid32;
+    const long double u = T.hi * pg;
+    const Pair s = FastTwoSum(T.hi, u);  // T >= 1 > |T·p|
+    const long double tail = s.lo + (T.hi * ((ph.hi - pg) + plo) + T.lo * ((1.0L + ph.hi) + plo));
+
+    // Step 4: the error is below 2^-91 s: the plain sum of plo, its product
+    // with T, and the series' truncation (2^-104).
+    return {s.hi, tail, s.hi * 0x1p-88L, q};
+}
+
+[[gnu::always_inline]] inline long double FastExp(long double y)
+{
+    // The rounding test. s·2^q is normal unless q is at the bottom of the
+    // range.
+    const detail::Approximation a = ExpApproximation(y);
+    const long double s = a.hi, tail = a.lo, eps = a.bound;
+    const int q = a.scale;
+    if (q >= -16382) [[likely]] {
+        const long double up = s + (tail + eps);
+        const long double down = s + (tail - eps);
+        if (up != down) [[unlikely]]
+            return detail::SlowExp(y);
+        // up lies in [0.99, 2.01]: away from the range's ends up·2^q is a
+        // normal value.
+        if (q >= -16381 && q <= 16382) [[likely]]
+            return up * Power2(q);
+        // At the ends up's own exponent (-1, 0 or 1) decides: overflow, or
+        // below 1 at q = -16382 a denormal, rounded below.
+        const int exponent = up >= 2.0L ? 1 : (up >= 1.0L ? 0 : -1);
+        if (q + exponent > 16383)
+            throw ModelError(ModelErrorKind::Overflow);
+        if (q > 16383)
+            return (up * 2.0L) * Power2(q - 1);
+        if (q + exponent >= -16382)
+            return up * Power2(q);
+    }
+
+    // Step 5: a denormal result, rounded directly in units of the smallest
+    // denormal 2^-16445: the result is n·2^-16445 for the integer n nearest
+    // to (s + tail)·2^(q + 16445), which is below 2^63 here. Renormalised,
+    // s is below 1 where q = -16382, so S = s·2^(q + 16445) < 2^63.
+    const Pair sum = FastTwoSum(s, tail);
+    const long double scale = Power2(q + 16445);  // q + 16445 >= -2
+    const long double S = sum.hi * scale;
+    const std::int64_t n0 = RoundToInteger(S);
+    const long double g = (S - static_cast<long double>(n0)) + sum.lo * scale;  // S - n0 exact
+    const long double bound = eps * scale + std::fabs(g) * 0x1p-63L;            // also g's rounding
+    const std::int64_t m = RoundToInteger(g);
+    const long double md = static_cast<long double>(m);
+    if (!(g - bound > md - 0.5L && g + bound < md + 0.5L)) [[unlikely]]
+        return detail::SlowExp(y);
+    return static_cast<long double>(static_cast<std::uint64_t>(n0 + m)) * 0x1p-16445L;
+}
+
+[[gnu::always_inline]] inline long double Log(long double x)
+{
+    // Positive normal values pass one integer test; zeros, negatives,
+    // denormals, infinities and NaNs are sorted out after it.
+    std::uint64_t mantissa;
+    std::uint16_t biased;
+    std::memcpy(&mantissa, &x, 8);
+    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
+    if (unsigned(biased) - 1u >= 0x7ffeu) [[unlikely]] {
+        if ((biased & 0x7fff) == 0 && mantissa == 0)
+            throw ModelError(ModelErrorKind::DivisionByZero);
+        if (biased >= 0x7fff)  // negative (the sign bit), infinite or NaN
+            throw ModelError(ModelErrorKind::InvalidOperation);
+    }
+    return FastLog(x);
+}
+
+[[gnu::always_inline]] inline long double Exp(long double y)
+{
+    // e^y overflows from y = 16384 ln 2 = 11356.52 on; below -11400 it is
+    // under half the smallest denormal and rounds to 0.
+    if (!(y < 11357.0L)) [[unlikely]] {
+        if (y != y)
+            throw ModelError(ModelErrorKind::InvalidOperation);
+        throw ModelError(ModelErrorKind::Overflow);
+    }
+    if (!(y > -11400.0L)) [[unlikely]] {
+        if (y != y)
+            throw ModelError(ModelErrorKind::InvalidOperation);
+        return 0.0L;
+    }
+    // Within 2^-66 of 0, e^y is within a quarter of an ulp of 1.
+    if (std::fabs(y) < 0x1p-66L) [[unlikely]]
+        return 1.0L;
+    return FastExp(y);
+}
+
+}  // namespace model::log_exp
