@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Population: one window, Form1, until the user closes it.
 #include <QApplication>
+#include <QMessageBox>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Unit1.h"
 #include "application_setup.h"
+#include "extended_arithmetic_check.h"
 
 namespace {
 
@@ -48,6 +51,15 @@ int main(int argc, char* argv[])
 
     SetUpApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral(POPULATION_APP_ID));
+
+    // After Qt and its plug-ins are loaded: any of them could have changed
+    // the floating-point unit's settings, and every figure depends on them.
+    // Started from a menu there is no terminal, so the message is shown too.
+    if (const std::string wrong = model::CheckExtendedArithmetic(); !wrong.empty()) {
+        std::fprintf(stderr, "Population: %s\n", wrong.c_str());
+        QMessageBox::critical(nullptr, QStringLiteral("Population"), QString::fromStdString(wrong));
+        return 1;
+    }
 
     TForm1 Form1;
     Form1.show();
