@@ -78,7 +78,8 @@ case "$cmd" in
   test)
     install_packages
     # The build users run first, then the same suite under AddressSanitizer
-    # and UndefinedBehaviorSanitizer, then a short fuzz of the number texts.
+    # and UndefinedBehaviorSanitizer, the long calculation's worker under
+    # ThreadSanitizer, then a short fuzz of the number texts.
     # A failing suite does not stop the others; the closing line and the exit
     # status count them all. A build that fails stops here.
     log=$(mktemp)
@@ -88,8 +89,10 @@ case "$cmd" in
     ctest --preset release | tee -a "$log" || status=1
     build_preset sanitize
     ctest --preset sanitize | tee -a "$log" || status=1
+    build_preset tsan
+    ctest --preset tsan | tee -a "$log" || status=1
     fuzz/run.sh 25 || status=1
-    # One closing line for both suites.
+    # One closing line for all the suites.
     awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
          END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
     exit "$status"

@@ -16,13 +16,15 @@ fail() {
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-LD_PRELOAD=$preload "$program" 2>"$out" &
+# Under AddressSanitizer its runtime must come first unless told otherwise.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+  LD_PRELOAD=$preload "$program" 2>"$out" &
 pid=$!
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Population$' | head -n 1) ||
   fail "no box appeared; the program said: $(cat "$out")"
 xdotool search --onlyvisible --name '^Моделирование$' >/dev/null &&
   fail "the main window opened"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
+xdotool windowfocus --sync "$box" key --clearmodifiers Return
 status=0
 timeout 10 tail --pid=$pid -f /dev/null || fail "the program did not end after the box"
 wait $pid || status=$?
