@@ -52,14 +52,20 @@ qsizetype SeriesStore::add(double x, double y)
         points_.push_back(Point {x, y});
     }
     size_ = ++stored_;
-    qsizetype e = index;
-    for (auto& level : levels_) {
-        e /= B;
-        if (qsizetype(level.size()) <= e)
-            level.emplace_back();
-        level[std::size_t(e)].take(y);
-    }
+    Extremes e;
+    e.take(y);
+    takeIntoLevels(index, e);
     return index;
+}
+
+void SeriesStore::takeIntoLevels(qsizetype index, const Extremes& e)
+{
+    for (auto& level : levels_) {
+        index /= B;
+        if (qsizetype(level.size()) <= index)
+            level.emplace_back();
+        level[std::size_t(index)].take(e);
+    }
 }
 
 void SeriesStore::addTrajectory(double x, std::span<const double> ys)
@@ -83,13 +89,7 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys)
         }
         stored_ += qsizetype(count);
         size_ = stored_;
-        qsizetype at = index;
-        for (auto& level : levels_) {
-            at /= B;
-            if (qsizetype(level.size()) <= at)
-                level.emplace_back();
-            level[std::size_t(at)].take(e);
-        }
+        takeIntoLevels(index, e);
         i += count;
     }
 }
@@ -185,6 +185,17 @@ void SeriesStore::read(qsizetype first, qsizetype last, std::vector<Point>& out)
     }
 }
 
+template <typename F>
+void SeriesStore::forEachRun(qsizetype first, qsizetype last, F f) const
+{
+    for (qsizetype i = first; i < last;) {
+        const qsizetype b = i / B;
+        const qsizetype end = std::min(last, (b + 1) * B);
+        f(i, end, block(b) + (i - b * B));
+        i = end;
+    }
+}
+
 void SeriesStore::readStored(qsizetype first, qsizetype last, std::vector<Point>& out) const
 {
     if (first >= last)
@@ -193,13 +204,10 @@ void SeriesStore::readStored(qsizetype first, qsizetype last, std::vector<Point>
         out.insert(out.end(), points_.begin() + first, points_.begin() + last);
         return;
     }
-    for (qsizetype i = first; i < last;) {
-        const qsizetype b = i / B;
-        const double* ys = block(b);
-        const qsizetype end = std::min(last, (b + 1) * B);
-        for (; i < end; ++i)
-            out.push_back(Point {xOf(i), ys[i - b * B]});
-    }
+    forEachRun(first, last, [&](qsizetype i, qsizetype end, const double* ys) {
+        for (qsizetype k = i; k < end; ++k)
+            out.push_back(Point {xOf(k), ys[k - i]});
+    });
 }
 
 void SeriesStore::scanPoints(qsizetype first, qsizetype last, Extremes& e) const
@@ -209,13 +217,10 @@ void SeriesStore::scanPoints(qsizetype first, qsizetype last, Extremes& e) const
             e.take(points_[std::size_t(i)].y);
         return;
     }
-    for (qsizetype i = first; i < last;) {
-        const qsizetype b = i / B;
-        const double* ys = block(b);
-        const qsizetype end = std::min(last, (b + 1) * B);
-        for (; i < end; ++i)
-            e.take(ys[i - b * B]);
-    }
+    forEachRun(first, last, [&](qsizetype i, qsizetype end, const double* ys) {
+        for (qsizetype k = 0; k < end - i; ++k)
+            e.take(ys[k]);
+    });
 }
 
 void SeriesStore::scanLevel(int k, qsizetype first, qsizetype last, Extremes& e) const

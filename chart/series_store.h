@@ -138,9 +138,16 @@ private:
     // x0, x0 + 1, …: the first not below x, or (above) the first above it.
     qsizetype stepBound(double x, double x0, qsizetype from, bool above) const;
     const double* block(qsizetype b) const;  // a trajectory block's ys
+    // Calls f(i, end, ys) for the runs [i, end) of the trajectory points
+    // [first, last) that lie in one block each, ys holding the run's ys.
+    template <typename F>
+    void forEachRun(qsizetype first, qsizetype last, F f) const;
     void scanPoints(qsizetype first, qsizetype last, Extremes& e) const;
     void scanLevel(int level, qsizetype first, qsizetype last, Extremes& e) const;
     void rebuildFrom(qsizetype index);
+    // The extremes e of points from index on, within its block, into every
+    // level above the points.
+    void takeIntoLevels(qsizetype index, const Extremes& e);
 
     Next next_;
     qsizetype size_ = 0;    // the points, repeats included

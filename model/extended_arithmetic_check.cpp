@@ -13,29 +13,11 @@ constexpr unsigned Precision64 = 0x0300;
 constexpr unsigned RoundingMask = 0x0c00;  // 00 nearest, 01 down, 10 up, 11 toward zero
 constexpr unsigned ErrorMasks = 0x000d;    // invalid (0x01), zero divide (0x04), overflow (0x08)
 
-const char* PrecisionName(unsigned cw)
-{
-    switch (cw & PrecisionMask) {
-    case 0x0000:
-        return "24-bit precision";
-    case 0x0200:
-        return "53-bit precision";
-    default:
-        return "an undefined precision";
-    }
-}
-
-const char* RoundingName(unsigned cw)
-{
-    switch (cw & RoundingMask) {
-    case 0x0400:
-        return "rounding down";
-    case 0x0800:
-        return "rounding up";
-    default:
-        return "rounding toward zero";
-    }
-}
+// What each value of the precision and rounding fields means.
+const char* const PrecisionNames[]
+    = {"24-bit precision", "an undefined precision", "53-bit precision", "64-bit precision"};
+const char* const RoundingNames[]
+    = {"rounding to nearest", "rounding down", "rounding up", "rounding toward zero"};
 
 }  // namespace
 
@@ -50,9 +32,9 @@ std::string CheckExtendedArithmetic()
         wrong += what;
     };
     if ((cw & PrecisionMask) != Precision64)
-        add(PrecisionName(cw));
+        add(PrecisionNames[(cw & PrecisionMask) >> 8]);
     if ((cw & RoundingMask) != 0)
-        add(RoundingName(cw));
+        add(RoundingNames[(cw & RoundingMask) >> 10]);
     if ((cw & ErrorMasks) != ErrorMasks)
         add("unmasked exceptions");
     if (wrong.empty())

@@ -252,22 +252,19 @@ void TForm1::runDeferred()
     // When the loop is next idle, and only if still due by then: a tick if
     // the timer is still on, a calculation's end if it has not been replaced.
     const int due = std::exchange(deferred_, 0);
+    const auto later = [this](auto stillDue, void (TForm1::*run)()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, stillDue, run] {
+                if (stillDue())
+                    (this->*run)();
+            },
+            Qt::QueuedConnection);
+    };
     if (due & TickDue)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (Timer1->isActive())
-                    tickDue();
-            },
-            Qt::QueuedConnection);
+        later([this] { return Timer1->isActive(); }, &TForm1::tickDue);
     if (due & CalculationDone)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (calculation_->hasEnded())
-                    calculationDone();
-            },
-            Qt::QueuedConnection);
+        later([this] { return calculation_->hasEnded(); }, &TForm1::calculationDone);
 }
 
 void TForm1::tickDue()

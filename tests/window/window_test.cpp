@@ -3,6 +3,7 @@
 // error box, driven through the widgets on Qt's offscreen platform.
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -752,9 +753,16 @@ void WindowTest::errorBox()
     } box;
     QTimer closer;
     closer.setInterval(10);
+    QDeadlineTimer activation(QDeadlineTimer::Forever);
     connect(&closer, &QTimer::timeout, [&] {
         auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!shown)
+            return;
+        // The box takes the activation from the form as the platform gets
+        // to it, which on a loaded machine is a while after it shows.
+        if (activation.isForever())
+            activation.setRemainingTime(5000);
+        if (QApplication::activeWindow() != shown && !activation.hasExpired())
             return;
         closer.stop();
         // The label that shows the message must not read the typed text as
@@ -769,7 +777,7 @@ void WindowTest::errorBox()
                shown->icon(),
                shown->standardButtons(),
                shown->windowModality(),
-               QApplication::activeWindow() != form.get(),
+               QApplication::activeWindow() == shown,
                plain};
         shown->button(QMessageBox::Ok)->click();
     });
