@@ -133,16 +133,35 @@ constexpr long double Sixth = 1.0 / 6;
     return v;
 }
 
+// The bits of an extended value in memory (an argument's slot): the 64-bit
+// mantissa and the sign with the biased exponent. Read with one 8-byte and
+// one 2-byte load, the two parts the 10-byte store of x wrote, so that both
+// take their data straight from that store. GCC widens a 2-byte memcpy from
+// an argument's slot to 4 bytes, and that load waits for the store to reach
+// the cache; a volatile load keeps its width.
+struct ExtendedBits
+{
+    std::uint64_t mantissa;
+    std::uint32_t biased;
+};
+
+[[gnu::always_inline]] inline ExtendedBits BitsOf(const long double& x)
+{
+    using Half [[gnu::may_alias]] = std::uint16_t;
+    ExtendedBits bits;
+    std::memcpy(&bits.mantissa, &x, 8);
+    bits.biased = *reinterpret_cast<const volatile Half*>(reinterpret_cast<const char*>(&x) + 8);
+    return bits;
+}
+
 // ln x as s + tail within eps, for the x > 0 the caller has checked;
 // +infinity excluded.
-[[gnu::always_inline]] inline detail::Approximation LogApproximation(long double x)
+[[gnu::always_inline]] inline detail::Approximation LogApproximation(ExtendedBits bits)
 {
     // Step 1: x = M · 2^(e - 63) with the top bit of M set, denormals
     // normalised.
-    std::uint64_t M;
-    std::uint16_t biased;
-    std::memcpy(&M, &x, 8);
-    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
+    std::uint64_t M = bits.mantissa;
+    const std::uint32_t biased = bits.biased;
     int e = int(biased) - 16383;
     if (biased == 0) [[unlikely]] {
         const int zeros = __builtin_clzll(M);
@@ -201,10 +220,15 @@ constexpr long double Sixth = 1.0 / 6;
     return {s.hi, tail, std::fabs(s.hi) * 0x1p-90L, 0};
 }
 
-[[gnu::always_inline]] inline long double FastLog(long double x)
+[[gnu::always_inline]] inline detail::Approximation LogApproximation(const long double& x)
+{
+    return LogApproximation(BitsOf(x));
+}
+
+[[gnu::always_inline]] inline long double FastLog(long double x, ExtendedBits bits)
 {
     // The rounding test.
-    const detail::Approximation a = LogApproximation(x);
+    const detail::Approximation a = LogApproximation(bits);
     const long double up = a.hi + (a.lo + a.bound);
     const long double down = a.hi + (a.lo - a.bound);
     if (up == down) [[likely]]
@@ -298,21 +322,48 @@ constexpr long double Sixth = 1.0 / 6;
     return static_cast<long double>(static_cast<std::uint64_t>(n0 + m)) * 0x1p-16445L;
 }
 
+// e^(y·ln x) as the step takes it, ln x and the product each rounded to
+// extended: t = RN(ln x), u = RN(y·t), RN(e^u), with both fast phases
+// compiled into one piece. True with the result in out; false, with out
+// untouched, where either rounding test cannot decide or x or u lies outside
+// what the fast phases take here: x not a positive normal value, |u| below
+// 2^-66 or above 11000 (so that 2^q stays far from the range's ends). The
+// caller then takes the separate functions, which also raise the errors.
+[[gnu::always_inline]] inline bool FastPow(long double x, long double y, long double& out)
+{
+    const ExtendedBits bits = BitsOf(x);
+    if (bits.biased - 1u >= 0x7ffeu) [[unlikely]]
+        return false;
+    const detail::Approximation l = LogApproximation(bits);
+    const long double t = l.hi + (l.lo + l.bound);
+    if (t != l.hi + (l.lo - l.bound)) [[unlikely]]
+        return false;
+    const long double u = y * t;
+    const long double au = std::fabs(u);
+    if (!(au <= 11000.0L) || au < 0x1p-66L) [[unlikely]]
+        return false;
+    const detail::Approximation e = ExpApproximation(u);
+    const long double up = e.hi + (e.lo + e.bound);
+    if (up != e.hi + (e.lo - e.bound)) [[unlikely]]
+        return false;
+    out = up * Power2(e.scale);
+    return true;
+}
+
 [[gnu::always_inline]] inline long double Log(long double x)
 {
     // Positive normal values pass one integer test; zeros, negatives,
     // denormals, infinities and NaNs are sorted out after it.
-    std::uint64_t mantissa;
-    std::uint16_t biased;
-    std::memcpy(&mantissa, &x, 8);
-    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
-    if (unsigned(biased) - 1u >= 0x7ffeu) [[unlikely]] {
+    const ExtendedBits bits = BitsOf(x);
+    const std::uint64_t mantissa = bits.mantissa;
+    const std::uint32_t biased = bits.biased;
+    if (biased - 1u >= 0x7ffeu) [[unlikely]] {
         if ((biased & 0x7fff) == 0 && mantissa == 0)
             throw ModelError(ModelErrorKind::DivisionByZero);
         if (biased >= 0x7fff)  // negative (the sign bit), infinite or NaN
             throw ModelError(ModelErrorKind::InvalidOperation);
     }
-    return FastLog(x);
+    return FastLog(x, bits);
 }
 
 [[gnu::always_inline]] inline long double Exp(long double y)
