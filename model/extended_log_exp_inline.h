@@ -184,15 +184,18 @@ struct ExtendedBits
     const LogLevel2Entry& level2 = LogLevel2[j - LogLevel2First];
 
     // Step 4: r = t1·c2 - 1, exact in integers (|r| < 2^-15.99), as the
-    // exact pair rh + rl.
+    // exact pair rh + rl: the integer's top and bottom parts scaled as they
+    // are converted, and -r/2 rounded the same way beside it (a scale by a
+    // power of 2 commutes with the rounding), so that -r^2/2 is one product
+    // away from rh.
     constexpr int RScale = 63 + LogLevel1Scale + LogLevel2Scale;
     const Int128 q = Int128(t1 * level2.c) - (Int128(1) << RScale);
-    const Pair r
-        = FastTwoSum(static_cast<long double>(static_cast<std::int64_t>(q >> 32)) * 0x1p32L,
-                     static_cast<long double>(static_cast<std::uint32_t>(q)));
-    const long double rh = r.hi * 0x1p-99L;
-    const long double rl = r.lo * 0x1p-99L;
     static_assert(RScale == 99);
+    const long double top = static_cast<long double>(static_cast<std::int64_t>(q >> 32));
+    const long double bottom = static_cast<long double>(static_cast<std::uint32_t>(q));
+    const Pair r = FastTwoSum(top * 0x1p-67L, bottom * 0x1p-99L);
+    const long double rh = r.hi;
+    const long double rl = r.lo;
 
     // Step 5: ln x = E·ln 2 + ln(1/c1) + ln(1/c2) + ln(1 + r), with
     // ln(1 + r) = r - r^2/2 + r^3/3 - ... The high parts of the first three
@@ -201,19 +204,19 @@ struct ExtendedBits
     // ln x can be as small as r itself; elsewhere |ln x| > 0.34.
     const long double Ed = static_cast<long double>(E);
     const long double S = Ed * Ln2Part0 + level1.hi + level2.hi;
-    Pair r2 = {rh * rh, 0.0L};
+    const long double rr = rh * rh;
+    const long double h2 = -0.5L * rr;
+    const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
+    const Pair s = FastTwoSum(u.hi, h2);
+    long double r2lo = 0.0L;
     if (E == 0) {
         const Pair rs = Split(rh);
-        r2 = TwoProduct(rs, rs);
+        r2lo = TwoProduct(rs, rs).lo;
     }
-    const long double rr = rh * rh;
-    const long double poly = (rr * rh) * ((Third - 0.25L * rh) + rr * (Fifth - Sixth * rh));
-    const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
-    const Pair s = FastTwoSum(u.hi, -0.5L * r2.hi);
-    // The polynomial comes last: it is the longest computation.
     const long double small
-        = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2.lo + rh * rl);
-    const long double tail = ((u.lo + s.lo) + small) + poly;
+        = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2lo + rh * rl);
+    const long double poly = (rr * rh) * ((Third - 0.25L * rh) + rr * (Fifth - Sixth * rh));
+    const long double tail = (u.lo + s.lo) + (small + poly);
 
     // Step 6: the error is below 2^-92 |s|: the first level's low part as a
     // double, the polynomial's rounding and truncation, E·ln 2's last part.
@@ -237,45 +240,66 @@ struct ExtendedBits
 }
 
 // e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
-// |y| >= 2^-66.
+// |y| >= 2^-66. Scaled: s, tail and eps come already multiplied by 2^q
+// (scale 0), for |y| <= 11000, where every value in it stays normal so that
+// the scaling changes no rounding: T times 2^q is ready long before the
+// sum, which saves a product at the end.
+template <bool Scaled = false>
 [[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
 {
     // Step 1: y = k·ln2/256 + r, |r| <= ln2/512 (a little more), r exact as
     // rh + rl up to the third part of ln2/256. k·part0 and k·part1 are exact
     // (|k| < 2^23), and so is y - k·part0, the two being within a factor 2.
     // k as a value at once, rounded on the grid 1; its integer goes through
-    // memory beside the arithmetic.
-    const long double kd = (y * InverseLn2By256 + Grid1) - Grid1;
+    // memory beside the arithmetic. 256/ln2 as a double moves k only where
+    // y·256/ln2 is within 2^-30 of a half, and r by as little; k·part2 is
+    // below 2^-70, where a double's 2^-53 is lost.
+    constexpr double InverseLn2By256D = InverseLn2By256;
+    constexpr double Ln2By256Part2D = Ln2By256Part2;
+    const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
     const std::int64_t k = RoundToInteger(kd);
-    const Pair r0 = TwoSum(y - kd * Ln2By256Part0, -(kd * Ln2By256Part1));
+    const long double a = y - kd * Ln2By256Part0;
+    const Pair r0 = TwoSum(a, -(kd * Ln2By256Part1));
     const long double rh = r0.hi;
-    const long double rl = r0.lo - kd * Ln2By256Part2;
+    const long double rl = r0.lo - kd * Ln2By256Part2D;
     const ExpEntry& T = ExpTable[k & 255];
     const int q = static_cast<int>(k >> 8);
 
     // Step 2: p = e^r - 1 as ph + plo: r + r^2/2 summed exactly, the rest
-    // of the Taylor series to r^8 plainly. With rg = r on the grid 2^-32
-    // (23 bits) and d = r - rg, r^2 = rg^2 + d·(2 rg + d), rg^2 exact.
-    const long double rg = (rh + Grid32) - Grid32;
+    // of the Taylor series to r^8 plainly. With rg on the grid 2^-32 (23
+    // bits; k·part0's difference rounded, one addition ahead of rh) and
+    // d = r - rg (below 2^-28), r^2 = rg^2 + d·(2 rg + d), rg^2 exact. The
+    // small terms are gathered into one value as soon as they are known, so
+    // that few extended values are live at once (the x87 unit has eight
+    // registers; one more goes to memory and back, some 7 ns).
+    const long double rg = (a + Grid32) - Grid32;
     const long double d = rh - rg;
     const Pair ph = FastTwoSum(rh, 0.5L * (rg * rg));
-    // Estrin's scheme: the terms in parallel, not one long chain.
+    const long double low = ph.lo + (rl + (d * (rg + 0.5L * d) + rh * rl));
+    // r^3/6 + ... + r^8/8!; from r^4 on, a double coefficient's 2^-54 is
+    // below 2^-96 of the result, and an 8-byte operand needs no register.
     const long double rr = rh * rh;
-    const long double poly = (rr * rh)
-        * (((1.0L / 6 + (1.0L / 24) * rh) + rr * (1.0L / 120 + (1.0L / 720) * rh))
-           + (rr * rr) * (1.0L / 5040 + (1.0L / 40320) * rh));
-    const long double plo = ph.lo + (rl + (d * (rg + 0.5L * d) + (rh * rl + poly)));
+    long double c = (1.0 / 5040) + (1.0 / 40320) * rh;
+    c = ((1.0 / 120) + (1.0 / 720) * rh) + rr * c;
+    c = (1.0L / 6 + (1.0 / 24) * rh) + rr * c;
+    const long double plo = low + (rr * rh) * c;
 
     // Step 3: 2^(j/256)·(1 + p) = T + T·pg + ..., with pg = ph on the grid
     // 2^-32: T's 41-bit high part times pg is exact.
     const long double pg = (ph.hi + Grid32) - Grid32;
-    const long double u = T.hi * pg;
-    const Pair s = FastTwoSum(T.hi, u);  // T >= 1 > |T·p|
-    const long double tail = s.lo + (T.hi * ((ph.hi - pg) + plo) + T.lo * ((1.0L + ph.hi) + plo));
+    long double Thi = T.hi, Tlo = T.lo;
+    if constexpr (Scaled) {
+        const long double scale = Power2(q);
+        Thi *= scale;
+        Tlo *= scale;
+    }
+    const long double u = Thi * pg;
+    const Pair s = FastTwoSum(Thi, u);  // T >= 1 > |T·p|
+    const long double tail = s.lo + (Thi * ((ph.hi - pg) + plo) + Tlo * ((1.0L + ph.hi) + plo));
 
     // Step 4: the error is below 2^-91 s: the plain sum of plo, its product
     // with T, and the series' truncation (2^-104).
-    return {s.hi, tail, s.hi * 0x1p-88L, q};
+    return {s.hi, tail, s.hi * 0x1p-88L, Scaled ? 0 : q};
 }
 
 [[gnu::always_inline]] inline long double FastExp(long double y)
@@ -334,19 +358,21 @@ struct ExtendedBits
     const ExtendedBits bits = BitsOf(x);
     if (bits.biased - 1u >= 0x7ffeu) [[unlikely]]
         return false;
+    // Each rounding test beside its value: where s + (tail ± eps) round
+    // alike, s + tail rounds the same way, and the value need not wait for
+    // the test.
     const detail::Approximation l = LogApproximation(bits);
-    const long double t = l.hi + (l.lo + l.bound);
-    if (t != l.hi + (l.lo - l.bound)) [[unlikely]]
+    const long double t = l.hi + l.lo;
+    if (l.hi + (l.lo + l.bound) != l.hi + (l.lo - l.bound)) [[unlikely]]
         return false;
     const long double u = y * t;
     const long double au = std::fabs(u);
     if (!(au <= 11000.0L) || au < 0x1p-66L) [[unlikely]]
         return false;
-    const detail::Approximation e = ExpApproximation(u);
-    const long double up = e.hi + (e.lo + e.bound);
-    if (up != e.hi + (e.lo - e.bound)) [[unlikely]]
+    const detail::Approximation e = ExpApproximation<false>(u);
+    if (e.hi + (e.lo + e.bound) != e.hi + (e.lo - e.bound)) [[unlikely]]
         return false;
-    out = up * Power2(e.scale);
+    out = (e.hi + e.lo) * Power2(e.scale);
     return true;
 }
 
