@@ -208,15 +208,14 @@ struct ExtendedBits
     const long double h2 = -0.5L * rr;
     const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
     const Pair s = FastTwoSum(u.hi, h2);
-    long double r2lo = 0.0L;
+    const long double lows = u.lo + s.lo;
+    long double small = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - rh * rl;
     if (E == 0) {
         const Pair rs = Split(rh);
-        r2lo = TwoProduct(rs, rs).lo;
+        small -= 0.5L * TwoProduct(rs, rs).lo;
     }
-    const long double small
-        = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2lo + rh * rl);
     const long double poly = (rr * rh) * ((Third - 0.25L * rh) + rr * (Fifth - Sixth * rh));
-    const long double tail = (u.lo + s.lo) + (small + poly);
+    const long double tail = lows + (small + poly);
 
     // Step 6: the error is below 2^-92 |s|: the first level's low part as a
     // double, the polynomial's rounding and truncation, E·ln 2's last part.
