@@ -104,6 +104,15 @@ struct Pair
     return n;
 }
 
+// v is computed here, before what follows in the source. GCC otherwise
+// moves a value used once to its use, and everything it is made of stays
+// live meanwhile: with eight x87 registers the rest goes to memory and back
+// (some 7 ns a value on this path).
+[[gnu::always_inline]] inline void Settle(long double& v)
+{
+    asm("" : "+t"(v));
+}
+
 // Adding and subtracting it rounds a value below 2^30 to a multiple of
 // 2^-32: its ulp.
 constexpr long double Grid32 = 0x1.8p31L;
@@ -274,7 +283,8 @@ template <bool Scaled = false>
     const long double rg = (a + Grid32) - Grid32;
     const long double d = rh - rg;
     const Pair ph = FastTwoSum(rh, 0.5L * (rg * rg));
-    const long double low = ph.lo + (rl + (d * (rg + 0.5L * d) + rh * rl));
+    long double low = ph.lo + (rl + (d * (rg + 0.5L * d) + rh * rl));
+    Settle(low);
     // r^3/6 + ... + r^8/8!; from r^4 on, a double coefficient's 2^-54 is
     // below 2^-96 of the result, and an 8-byte operand needs no register.
     const long double rr = rh * rh;
