@@ -248,11 +248,7 @@ struct ExtendedBits
 }
 
 // e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
-// |y| >= 2^-66. Scaled: s, tail and eps come already multiplied by 2^q
-// (scale 0), for |y| <= 11000, where every value in it stays normal so that
-// the scaling changes no rounding: T times 2^q is ready long before the
-// sum, which saves a product at the end.
-template <bool Scaled = false>
+// |y| >= 2^-66.
 [[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
 {
     // Step 1: y = k·ln2/256 + r, |r| <= ln2/512 (a little more), r exact as
@@ -296,19 +292,13 @@ template <bool Scaled = false>
     // Step 3: 2^(j/256)·(1 + p) = T + T·pg + ..., with pg = ph on the grid
     // 2^-32: T's 41-bit high part times pg is exact.
     const long double pg = (ph.hi + Grid32) - Grid32;
-    long double Thi = T.hi, Tlo = T.lo;
-    if constexpr (Scaled) {
-        const long double scale = Power2(q);
-        Thi *= scale;
-        Tlo *= scale;
-    }
-    const long double u = Thi * pg;
-    const Pair s = FastTwoSum(Thi, u);  // T >= 1 > |T·p|
-    const long double tail = s.lo + (Thi * ((ph.hi - pg) + plo) + Tlo * ((1.0L + ph.hi) + plo));
+    const long double u = T.hi * pg;
+    const Pair s = FastTwoSum(T.hi, u);  // T >= 1 > |T·p|
+    const long double tail = s.lo + (T.hi * ((ph.hi - pg) + plo) + T.lo * ((1.0L + ph.hi) + plo));
 
     // Step 4: the error is below 2^-91 s: the plain sum of plo, its product
     // with T, and the series' truncation (2^-104).
-    return {s.hi, tail, s.hi * 0x1p-88L, Scaled ? 0 : q};
+    return {s.hi, tail, s.hi * 0x1p-88L, q};
 }
 
 [[gnu::always_inline]] inline long double FastExp(long double y)
@@ -378,7 +368,7 @@ template <bool Scaled = false>
     const long double au = std::fabs(u);
     if (!(au <= 11000.0L) || au < 0x1p-66L) [[unlikely]]
         return false;
-    const detail::Approximation e = ExpApproximation<false>(u);
+    const detail::Approximation e = ExpApproximation(u);
     if (e.hi + (e.lo + e.bound) != e.hi + (e.lo - e.bound)) [[unlikely]]
         return false;
     out = (e.hi + e.lo) * Power2(e.scale);
