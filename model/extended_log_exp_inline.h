@@ -104,6 +104,15 @@ struct Pair
     return n;
 }
 
+// v is computed here, before what follows in the source. GCC otherwise
+// moves a value used once to its use, and everything it is made of stays
+// live meanwhile: with eight x87 registers the rest goes to memory and back
+// (some 7 ns a value on this path).
+[[gnu::always_inline]] inline void Settle(long double& v)
+{
+    asm("" : "+t"(v));
+}
+
 // Adding and subtracting it rounds a value below 2^30 to a multiple of
 // 2^-32: its ulp.
 constexpr long double Grid32 = 0x1.8p31L;
@@ -133,16 +142,35 @@ constexpr long double Sixth = 1.0 / 6;
     return v;
 }
 
+// The bits of an extended value in memory (an argument's slot): the 64-bit
+// mantissa and the sign with the biased exponent. Read with one 8-byte and
+// one 2-byte load, the two parts the 10-byte store of x wrote, so that both
+// take their data straight from that store. GCC widens a 2-byte memcpy from
+// an argument's slot to 4 bytes, and that load waits for the store to reach
+// the cache; a volatile load keeps its width.
+struct ExtendedBits
+{
+    std::uint64_t mantissa;
+    std::uint32_t biased;
+};
+
+[[gnu::always_inline]] inline ExtendedBits BitsOf(const long double& x)
+{
+    using Half [[gnu::may_alias]] = std::uint16_t;
+    ExtendedBits bits;
+    std::memcpy(&bits.mantissa, &x, 8);
+    bits.biased = *reinterpret_cast<const volatile Half*>(reinterpret_cast<const char*>(&x) + 8);
+    return bits;
+}
+
 // ln x as s + tail within eps, for the x > 0 the caller has checked;
 // +infinity excluded.
-[[gnu::always_inline]] inline detail::Approximation LogApproximation(long double x)
+[[gnu::always_inline]] inline detail::Approximation LogApproximation(ExtendedBits bits)
 {
     // Step 1: x = M · 2^(e - 63) with the top bit of M set, denormals
     // normalised.
-    std::uint64_t M;
-    std::uint16_t biased;
-    std::memcpy(&M, &x, 8);
-    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
+    std::uint64_t M = bits.mantissa;
+    const std::uint32_t biased = bits.biased;
     int e = int(biased) - 16383;
     if (biased == 0) [[unlikely]] {
         const int zeros = __builtin_clzll(M);
@@ -165,15 +193,18 @@ constexpr long double Sixth = 1.0 / 6;
     const LogLevel2Entry& level2 = LogLevel2[j - LogLevel2First];
 
     // Step 4: r = t1·c2 - 1, exact in integers (|r| < 2^-15.99), as the
-    // exact pair rh + rl.
+    // exact pair rh + rl: the integer's top and bottom parts scaled as they
+    // are converted, and -r/2 rounded the same way beside it (a scale by a
+    // power of 2 commutes with the rounding), so that -r^2/2 is one product
+    // away from rh.
     constexpr int RScale = 63 + LogLevel1Scale + LogLevel2Scale;
     const Int128 q = Int128(t1 * level2.c) - (Int128(1) << RScale);
-    const Pair r
-        = FastTwoSum(static_cast<long double>(static_cast<std::int64_t>(q >> 32)) * 0x1p32L,
-                     static_cast<long double>(static_cast<std::uint32_t>(q)));
-    const long double rh = r.hi * 0x1p-99L;
-    const long double rl = r.lo * 0x1p-99L;
     static_assert(RScale == 99);
+    const long double top = static_cast<long double>(static_cast<std::int64_t>(q >> 32));
+    const long double bottom = static_cast<long double>(static_cast<std::uint32_t>(q));
+    const Pair r = FastTwoSum(top * 0x1p-67L, bottom * 0x1p-99L);
+    const long double rh = r.hi;
+    const long double rl = r.lo;
 
     // Step 5: ln x = E·ln 2 + ln(1/c1) + ln(1/c2) + ln(1 + r), with
     // ln(1 + r) = r - r^2/2 + r^3/3 - ... The high parts of the first three
@@ -182,29 +213,33 @@ constexpr long double Sixth = 1.0 / 6;
     // ln x can be as small as r itself; elsewhere |ln x| > 0.34.
     const long double Ed = static_cast<long double>(E);
     const long double S = Ed * Ln2Part0 + level1.hi + level2.hi;
-    Pair r2 = {rh * rh, 0.0L};
+    const long double rr = rh * rh;
+    const long double h2 = -0.5L * rr;
+    const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
+    const Pair s = FastTwoSum(u.hi, h2);
+    const long double lows = u.lo + s.lo;
+    long double small = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - rh * rl;
     if (E == 0) {
         const Pair rs = Split(rh);
-        r2 = TwoProduct(rs, rs);
+        small -= 0.5L * TwoProduct(rs, rs).lo;
     }
-    const long double rr = rh * rh;
     const long double poly = (rr * rh) * ((Third - 0.25L * rh) + rr * (Fifth - Sixth * rh));
-    const Pair u = FastTwoSum(S, rh);  // |S| > |r| unless S = 0
-    const Pair s = FastTwoSum(u.hi, -0.5L * r2.hi);
-    // The polynomial comes last: it is the longest computation.
-    const long double small
-        = (Ed * Ln2Part1 + level1.lo) + (level2.lo + rl) - (0.5L * r2.lo + rh * rl);
-    const long double tail = ((u.lo + s.lo) + small) + poly;
+    const long double tail = lows + (small + poly);
 
     // Step 6: the error is below 2^-92 |s|: the first level's low part as a
     // double, the polynomial's rounding and truncation, E·ln 2's last part.
     return {s.hi, tail, std::fabs(s.hi) * 0x1p-90L, 0};
 }
 
-[[gnu::always_inline]] inline long double FastLog(long double x)
+[[gnu::always_inline]] inline detail::Approximation LogApproximation(const long double& x)
+{
+    return LogApproximation(BitsOf(x));
+}
+
+[[gnu::always_inline]] inline long double FastLog(long double x, ExtendedBits bits)
 {
     // The rounding test.
-    const detail::Approximation a = LogApproximation(x);
+    const detail::Approximation a = LogApproximation(bits);
     const long double up = a.hi + (a.lo + a.bound);
     const long double down = a.hi + (a.lo - a.bound);
     if (up == down) [[likely]]
@@ -220,27 +255,39 @@ constexpr long double Sixth = 1.0 / 6;
     // rh + rl up to the third part of ln2/256. k·part0 and k·part1 are exact
     // (|k| < 2^23), and so is y - k·part0, the two being within a factor 2.
     // k as a value at once, rounded on the grid 1; its integer goes through
-    // memory beside the arithmetic.
-    const long double kd = (y * InverseLn2By256 + Grid1) - Grid1;
+    // memory beside the arithmetic. 256/ln2 as a double moves k only where
+    // y·256/ln2 is within 2^-30 of a half, and r by as little; k·part2 is
+    // below 2^-70, where a double's 2^-53 is lost.
+    constexpr double InverseLn2By256D = InverseLn2By256;
+    constexpr double Ln2By256Part2D = Ln2By256Part2;
+    const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
     const std::int64_t k = RoundToInteger(kd);
-    const Pair r0 = TwoSum(y - kd * Ln2By256Part0, -(kd * Ln2By256Part1));
+    const long double a = y - kd * Ln2By256Part0;
+    const Pair r0 = TwoSum(a, -(kd * Ln2By256Part1));
     const long double rh = r0.hi;
-    const long double rl = r0.lo - kd * Ln2By256Part2;
+    const long double rl = r0.lo - kd * Ln2By256Part2D;
     const ExpEntry& T = ExpTable[k & 255];
     const int q = static_cast<int>(k >> 8);
 
     // Step 2: p = e^r - 1 as ph + plo: r + r^2/2 summed exactly, the rest
-    // of the Taylor series to r^8 plainly. With rg = r on the grid 2^-32
-    // (23 bits) and d = r - rg, r^2 = rg^2 + d·(2 rg + d), rg^2 exact.
-    const long double rg = (rh + Grid32) - Grid32;
+    // of the Taylor series to r^8 plainly. With rg on the grid 2^-32 (23
+    // bits; k·part0's difference rounded, one addition ahead of rh) and
+    // d = r - rg (below 2^-28), r^2 = rg^2 + d·(2 rg + d), rg^2 exact. The
+    // small terms are gathered into one value as soon as they are known, so
+    // that few extended values are live at once (the x87 unit has eight
+    // registers; one more goes to memory and back, some 7 ns).
+    const long double rg = (a + Grid32) - Grid32;
     const long double d = rh - rg;
     const Pair ph = FastTwoSum(rh, 0.5L * (rg * rg));
-    // Estrin's scheme: the terms in parallel, not one long chain.
+    long double low = ph.lo + (rl + (d * (rg + 0.5L * d) + rh * rl));
+    Settle(low);
+    // r^3/6 + ... + r^8/8!; from r^4 on, a double coefficient's 2^-54 is
+    // below 2^-96 of the result, and an 8-byte operand needs no register.
     const long double rr = rh * rh;
-    const long double poly = (rr * rh)
-        * (((1.0L / 6 + (1.0L / 24) * rh) + rr * (1.0L / 120 + (1.0L / 720) * rh))
-           + (rr * rr) * (1.0L / 5040 + (1.0L / 40320) * rh));
-    const long double plo = ph.lo + (rl + (d * (rg + 0.5L * d) + (rh * rl + poly)));
+    long double c = (1.0 / 5040) + (1.0 / 40320) * rh;
+    c = ((1.0 / 120) + (1.0 / 720) * rh) + rr * c;
+    c = (1.0L / 6 + (1.0 / 24) * rh) + rr * c;
+    const long double plo = low + (rr * rh) * c;
 
     // Step 3: 2^(j/256)·(1 + p) = T + T·pg + ..., with pg = ph on the grid
     // 2^-32: T's 41-bit high part times pg is exact.
@@ -298,21 +345,50 @@ constexpr long double Sixth = 1.0 / 6;
     return static_cast<long double>(static_cast<std::uint64_t>(n0 + m)) * 0x1p-16445L;
 }
 
+// e^(y·ln x) as the step takes it, ln x and the product each rounded to
+// extended: t = RN(ln x), u = RN(y·t), RN(e^u), with both fast phases
+// compiled into one piece. True with the result in out; false, with out
+// untouched, where either rounding test cannot decide or x or u lies outside
+// what the fast phases take here: x not a positive normal value, |u| below
+// 2^-66 or above 11000 (so that 2^q stays far from the range's ends). The
+// caller then takes the separate functions, which also raise the errors.
+[[gnu::always_inline]] inline bool FastPow(long double x, long double y, long double& out)
+{
+    const ExtendedBits bits = BitsOf(x);
+    if (bits.biased - 1u >= 0x7ffeu) [[unlikely]]
+        return false;
+    // Each rounding test beside its value: where s + (tail ± eps) round
+    // alike, s + tail rounds the same way, and the value need not wait for
+    // the test.
+    const detail::Approximation l = LogApproximation(bits);
+    const long double t = l.hi + l.lo;
+    if (l.hi + (l.lo + l.bound) != l.hi + (l.lo - l.bound)) [[unlikely]]
+        return false;
+    const long double u = y * t;
+    const long double au = std::fabs(u);
+    if (!(au <= 11000.0L) || au < 0x1p-66L) [[unlikely]]
+        return false;
+    const detail::Approximation e = ExpApproximation(u);
+    if (e.hi + (e.lo + e.bound) != e.hi + (e.lo - e.bound)) [[unlikely]]
+        return false;
+    out = (e.hi + e.lo) * Power2(e.scale);
+    return true;
+}
+
 [[gnu::always_inline]] inline long double Log(long double x)
 {
     // Positive normal values pass one integer test; zeros, negatives,
     // denormals, infinities and NaNs are sorted out after it.
-    std::uint64_t mantissa;
-    std::uint16_t biased;
-    std::memcpy(&mantissa, &x, 8);
-    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
-    if (unsigned(biased) - 1u >= 0x7ffeu) [[unlikely]] {
+    const ExtendedBits bits = BitsOf(x);
+    const std::uint64_t mantissa = bits.mantissa;
+    const std::uint32_t biased = bits.biased;
+    if (biased - 1u >= 0x7ffeu) [[unlikely]] {
         if ((biased & 0x7fff) == 0 && mantissa == 0)
             throw ModelError(ModelErrorKind::DivisionByZero);
         if (biased >= 0x7fff)  // negative (the sign bit), infinite or NaN
             throw ModelError(ModelErrorKind::InvalidOperation);
     }
-    return FastLog(x);
+    return FastLog(x, bits);
 }
 
 [[gnu::always_inline]] inline long double Exp(long double y)

@@ -159,6 +159,7 @@ enum class Rule { One, Zero, Integral, Logarithm };
 // The screen: no test between the operations.
 struct Screening
 {
+    static constexpr bool Screen = true;
     void after(long double&) { }
     void after(long double&, long double&) { }
 };
@@ -166,6 +167,7 @@ struct Screening
 // The exact run: a flag test right after each operation that can raise.
 struct Checking
 {
+    static constexpr bool Screen = false;
     void after(long double& v) { Check(X87FlagsAfter(v)); }
     void after(long double& v, long double& w) { Check(X87FlagsAfter(v, w)); }
 };
@@ -216,6 +218,17 @@ template <class Checks>
     return log_exp::Exp(e);
 }
 
+// The screen's e^(y·ln x): the fused fast phases, and where they cannot
+// decide, ln and exp one after the other. Out of line like ExpLogPower.
+[[gnu::noinline]] long double ScreenedExpLogPower(long double x, long double y)
+{
+    long double p;
+    if (log_exp::FastPow(x, y, p)) [[likely]]
+        return p;
+    Screening screen;
+    return ExpLogPower(x, y, screen);
+}
+
 template <class Checks>
 [[gnu::always_inline]] inline long double Power(long double x, long double y, Checks& checks)
 {
@@ -230,7 +243,10 @@ template <class Checks>
     case Rule::Logarithm:
         break;
     }
-    return ExpLogPower(x, y, checks);
+    if constexpr (Checks::Screen)
+        return ScreenedExpLogPower(x, y);
+    else
+        return ExpLogPower(x, y, checks);
 }
 
 [[gnu::cold, gnu::noinline]] long double ExactModelPower(long double x, long double y)

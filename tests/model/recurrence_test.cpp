@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "extended_log_exp.h"
 #include "recurrence.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -622,6 +624,29 @@ TEST(Reference, NextPopulationMatchesMpfr)
                           << Hex(R) << ") = " << Describe(got) << ", reference "
                           << (ref.error ? Name(*ref.error) : Hex(ref.value));
         }
+    }
+}
+
+// Where the step's fused ln and exp cannot tell a rounding (ln x for x
+// within 2^-45 of 1 often cannot), it hands over to the separate functions;
+// that road, rare elsewhere, must give the same bits. Each row must take the
+// slow phase at least once, or it tests nothing.
+TEST(Reference, ModelPowerNextToOneMatchesMpfr)
+{
+    const ExtendedRange range;
+    const long double ys[] = {0.1L, 0.5L, -0.75L, 3.5L, 1e-3L};
+    for (const long double y : ys) {
+        const std::uint64_t slowBefore = model::detail::SlowPhaseCalls();
+        for (int i = 1; i <= 200; ++i) {
+            for (const long double x : {1.0L + std::ldexp(i, -60), 1.0L - std::ldexp(i, -61)}) {
+                const Reference ref = ReferenceModelPower(x, y);
+                const auto got = OutcomeOf([&] { return model::ModelPower(x, y); });
+                ASSERT_TRUE(Agrees(ref, got))
+                    << "ModelPower(" << Hex(x) << ", " << Hex(y) << ") = " << Describe(got)
+                    << ", reference " << (ref.error ? Name(*ref.error) : Hex(ref.value));
+            }
+        }
+        EXPECT_GT(model::detail::SlowPhaseCalls(), slowBefore) << "y = " << Hex(y);
     }
 }
 
