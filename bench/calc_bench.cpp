@@ -255,16 +255,17 @@ BENCHMARK(Periodic)->ArgName("b_is_1")->Arg(0)->Arg(1)->Iterations(1)->UseManual
 
 // CycleWatch/<b>: the look for a cycle on a series that never repeats
 // (a = 1, R = 20; b = 10,5 on the logarithm path, b = 4 on the integral
-// one), n = 10^7 on this thread: ComputeTimeSeriesUntilCycle against plain
-// ComputeTimeSeries, each the best of five; cost = ours / baseline - 1
-// (the goal is at most 2 %).
+// one), n = 10^6 on this thread: ComputeTimeSeriesUntilCycle against plain
+// ComputeTimeSeries, taken in turns, each the best of 25 (short runs, many
+// of them: on a shared machine the best of a few long ones still varies by
+// a few per cent); cost = ours / baseline - 1 (the goal is at most 2 %).
 void CycleWatch(benchmark::State& state)
 {
-    constexpr std::int32_t n = 10'000'000;
+    constexpr std::int32_t n = 1'000'000;
     const double b = state.range(0) == 4 ? 4.0 : 10.5;
     double ours = 1e300, plain = 1e300;
     for (auto _ : state) {
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 25; ++round) {
             double sum = 0;
             auto start = Clock::now();
             model::ComputeTimeSeries(n, 1.0, b, 20.0, [&](model::Point p) { sum += p.y; });
