@@ -8,11 +8,16 @@
 
 #include <QtTest>
 
+#include "chart_test_support.h"
 #include "line_chart.h"
 #include "line_chart_format.h"
 #include "line_chart_ticks.h"
 
 namespace {
+
+using ChartTest::Drag;
+using ChartTest::RedPixels;
+using ChartTest::Settle;
 
 const ChartSeparators English {QStringLiteral(","), QStringLiteral(".")};
 const ChartSeparators Russian {QString(QChar(0x00A0)), QStringLiteral(",")};
@@ -26,13 +31,6 @@ bool SystemIsRussian()
 int SixPerChar(const QString& s)
 {
     return 6 * int(s.size());
-}
-
-// Lets the chart's pending repaint happen.
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 struct ShownChart
@@ -56,15 +54,6 @@ struct ShownChart
     }
 };
 
-int RedPixels(const QImage& image, const QRect& area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += image.pixelColor(x, y) == QColor(Qt::red);
-    return n;
-}
-
 // The starting texts' population over a few generations, enough to overflow
 // the legend.
 QVector<QPointF> Ramp(int n)
@@ -73,13 +62,6 @@ QVector<QPointF> Ramp(int n)
     for (int i = 1; i <= n; ++i)
         points.push_back({double(i), 100.0 * i + 0.25 * i * i});
     return points;
-}
-
-void Drag(LineChart& chart, Qt::MouseButton button, QPoint from, QPoint to)
-{
-    QTest::mousePress(&chart, button, {}, from);
-    QTest::mouseMove(&chart, (from + to) / 2);
-    QTest::mouseRelease(&chart, button, {}, to);
 }
 
 }  // namespace

@@ -14,11 +14,15 @@
 
 #include <QtTest>
 
+#include "chart_test_support.h"
 #include "line_chart.h"
 #include "line_chart_format.h"
 #include "series_store.h"
 
 namespace {
+
+using ChartTest::Drag;
+using ChartTest::Settle;
 
 using Next = std::function<double(double)>;
 
@@ -47,12 +51,6 @@ std::vector<double> Trajectory(const Next& next, double y0, qsizetype n)
         y = next(y);
     }
     return ys;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 bool Same(double a, double b)
@@ -107,13 +105,6 @@ struct Cycle
     }
 };
 
-void Drag(LineChart& chart, QPoint from, QPoint to)
-{
-    QTest::mousePress(&chart, Qt::LeftButton, {}, from);
-    QTest::mouseMove(&chart, (from + to) / 2);
-    QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
-}
-
 }  // namespace
 
 class TrajectoryChartTest : public QObject
@@ -155,8 +146,8 @@ void TrajectoryChartTest::storeGivesTheKeptPoints_data()
     QTest::newRow("batches of one") << 0 << qsizetype(600) << qsizetype(1);
     QTest::newRow("batches inside blocks") << 0 << qsizetype(5000) << qsizetype(100);
     QTest::newRow("batches of a block") << 1 << qsizetype(5000) << qsizetype(256);
-    QTest::newRow("batches past a second level") << 0 << qsizetype(256 * 256 + 300)
-                                                 << qsizetype(70001);
+    QTest::newRow("batches past a second level")
+        << 0 << qsizetype(256 * 256 + 300) << qsizetype(70001);
 }
 
 void TrajectoryChartTest::storeGivesTheKeptPoints()
@@ -273,7 +264,7 @@ void TrajectoryChartTest::chartDrawsAsWithEveryPoint()
     // Zoomed into the same rectangle.
     const QRect plot = kept.chart.plotRect();
     for (Chart* c : {&kept, &trajectory})
-        Drag(c->chart, plot.topLeft() + QPoint(plot.width() / 3, 5),
+        Drag(c->chart, Qt::LeftButton, plot.topLeft() + QPoint(plot.width() / 3, 5),
              plot.topLeft() + QPoint(plot.width() / 2, plot.height() - 5));
     QVERIFY(trajectory.chart.hasKeptRange());
     QCOMPARE(trajectory.image(), kept.image());
@@ -345,7 +336,7 @@ void TrajectoryChartTest::zoomShowsTheTruePoints()
     const QRect plot = shown.chart.plotRect();
     // Each zoom keeps about a twelfth.
     for (int k = 0; k < 3; ++k)
-        Drag(shown.chart, plot.topLeft() + QPoint(plot.width() / 2, 1),
+        Drag(shown.chart, Qt::LeftButton, plot.topLeft() + QPoint(plot.width() / 2, 1),
              plot.topLeft() + QPoint(plot.width() / 2 + 18, plot.height()));
     const LineChart::Axis x = shown.chart.bottomAxis();
     const LineChart::Axis y = shown.chart.leftAxis();
@@ -505,7 +496,7 @@ void TrajectoryChartTest::repeatsDrawAsAppended()
     const QRect plot = repeated.plotRect();
     for (int k = 0; k < 2; ++k)
         for (LineChart* c : {&repeated, &appended.chart})
-            Drag(*c, plot.topLeft() + QPoint(plot.width() * 2 / 3, 2),
+            Drag(*c, Qt::LeftButton, plot.topLeft() + QPoint(plot.width() * 2 / 3, 2),
                  plot.topLeft() + QPoint(plot.width() * 2 / 3 + 30, plot.height() - 2));
     QVERIFY(repeated.hasKeptRange());
     QCOMPARE(repeated.bottomAxis().lower, appended.chart.bottomAxis().lower);

@@ -260,8 +260,7 @@ void DesktopTest::boxKeepsTheSentenceOrder_data()
 void DesktopTest::boxKeepsTheSentenceOrder()
 {
     QFETCH(QString, field);
-    const QString message
-        = u'\'' + field + QStringLiteral("' is not a valid floating point value.");
+    const QString message = FloatMessage(field);
     QPair<int, int> stop;
     int textRight = -1;
     int textLeft = 0;
@@ -293,8 +292,7 @@ void DesktopTest::boxKeepsTheSentenceOrder()
 // screen, its label inside the box, and the "…" that marks the cut is drawn.
 void DesktopTest::boxShowsALongTextWhole()
 {
-    const QString message = u'\'' + QString(1'000'000, u'7')
-        + QStringLiteral("' is not a valid floating point value.");
+    const QString message = FloatMessage(QString(1'000'000, u'7'));
     QRect boxFrame, labelRect, boxRect, available;
     QPair<int, int> ellipsis;
     WithBox([&] { ErrorBox::ShowCritical(form.get(), message); },

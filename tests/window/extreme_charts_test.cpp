@@ -21,12 +21,15 @@
 
 #include "Unit1.h"
 #include "application_setup.h"
+#include "chart_test_support.h"
 #include "error_box.h"
 #include "line_chart.h"
 #include "line_chart_format.h"
 #include "series.h"
 
 namespace {
+
+using ChartTest::RedPixels;
 
 using Points = std::vector<model::Point>;
 
@@ -184,15 +187,6 @@ void CheckPaintedTexts(LineChart& chart, const Points& points)
         });
         QVERIFY2(found >= 1, qPrintable(row));
     }
-}
-
-int RedPixels(const QImage& image)
-{
-    int red = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            red += image.pixel(x, y) == qRgb(255, 0, 0);
-    return red;
 }
 
 // A time series as a calculation emits it, up to its first failure.

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the chart and window tests do to a chart as a user would meet it:
+// let its repaint happen, drag across it, count its line's pixels.
+#pragma once
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QTest>
+#include <QWidget>
+
+namespace ChartTest {
+
+// Lets pending repaints happen.
+inline void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A press at from, a move half way, a release at to.
+inline void Drag(QWidget& chart, Qt::MouseButton button, QPoint from, QPoint to)
+{
+    QTest::mousePress(&chart, button, {}, from);
+    QTest::mouseMove(&chart, (from + to) / 2);
+    QTest::mouseRelease(&chart, button, {}, to);
+}
+
+// The pixels of the line's pure red in area (all of the image by default).
+inline int RedPixels(const QImage& image, QRect area = {})
+{
+    if (area.isNull())
+        area = image.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == QColor(Qt::red);
+    return n;
+}
+
+}  // namespace ChartTest
