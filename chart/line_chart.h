@@ -16,12 +16,13 @@
 // "8 000 000 000 000 000"), as long as each of them still reads its tick's
 // exact value; if the plot is still narrower than a third, so do the legend
 // rows where that form is the shorter ("1,23456789012346E17" for
-// "123 456 789 012 345 680", while "100" stays). A third because it is what the texts leave at
-// the window's 297-px charts with the starting values (so they look as
-// always), and at that width, about 100 px, the plot still shows three to
-// five bottom labels and the shape of a hundred generations, one a pixel;
-// narrower, the line is a smear beside a column of digits. Every number
-// shown equals the value it stands for in its form: nothing is cut off.
+// "123 456 789 012 345 680", while "100" stays). A third because it is what
+// the texts leave at the window's 297-px charts with the starting values (so
+// they look as always), and at that width, about 100 px, the plot still
+// shows three to five bottom labels and the shape of a hundred generations,
+// one a pixel; narrower, the line is a smear beside a column of digits.
+// Every number shown equals the value it stands for in its form: nothing is
+// cut off.
 #pragma once
 
 #include <functional>
