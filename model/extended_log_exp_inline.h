@@ -116,6 +116,8 @@ struct Pair
 // Adding and subtracting it rounds a value below 2^30 to a multiple of
 // 2^-32: its ulp.
 constexpr long double Grid32 = 0x1.8p31L;
+// And to a multiple of 2^-33, below 2^29.
+constexpr long double Grid33 = 0x1.8p30L;
 // The same for integers, below 2^62.
 constexpr long double Grid1 = 0x1.8p63L;
 
@@ -263,41 +265,54 @@ struct ExtendedBits
     const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
     const std::int64_t k = RoundToInteger(kd);
     const long double a = y - kd * Ln2By256Part0;
+    // a/2 beside it, from y/2 and k·part0/2 (both exact): what step 2 needs
+    // of it halved comes one multiplication earlier.
+    const long double ah = 0.5L * y - kd * (0.5L * Ln2By256Part0);
     const Pair r0 = TwoSum(a, -(kd * Ln2By256Part1));
     const long double rh = r0.hi;
     const long double rl = r0.lo - kd * Ln2By256Part2D;
     const ExpEntry& T = ExpTable[k & 255];
     const int q = static_cast<int>(k >> 8);
 
-    // Step 2: p = e^r - 1 as ph + plo: r + r^2/2 summed exactly, the rest
-    // of the Taylor series to r^8 plainly. With rg on the grid 2^-32 (23
-    // bits; k·part0's difference rounded, one addition ahead of rh) and
-    // d = r - rg (below 2^-28), r^2 = rg^2 + d·(2 rg + d), rg^2 exact. The
-    // small terms are gathered into one value as soon as they are known, so
-    // that few extended values are live at once (the x87 unit has eight
-    // registers; one more goes to memory and back, some 7 ns).
-    const long double rg = (a + Grid32) - Grid32;
+    // Step 2: p = e^r - 1 as pg + pl, pg on the grid 2^-32 (at most 23
+    // bits: |p| < 2^-9), so that its product with T's 41-bit high part is
+    // exact. With rg = a on the grid 2^-32 (w = Grid32 + rg exactly, ties
+    // alike in both roundings, so hg = rg/2 exactly) and d = r - rg (below
+    // 2^-28, k·part1 included), v = rg^2/2 = rg·hg is exact, and pg is
+    // rg + v rounded to the grid, in one rounding of w + v. Then
+    //   p - pg = d + e2 + d·(rg + rh)/2 + rh·rl + r^3/6 + ... + r^8/8!,
+    // with e2 = v - (pg - rg) exact (|e2| <= 2^-33) and r^2/2 =
+    // v + d·(rg + rh)/2 + rh·rl + rl^2/2 (the last below 2^-140).
+    const long double w = a + Grid32;
+    const long double rg = w - Grid32;
+    const long double hg = (ah + Grid33) - Grid33;
+    const long double v = rg * hg;
+    const long double pg = (w + v) - Grid32;
     const long double d = rh - rg;
-    const Pair ph = FastTwoSum(rh, 0.5L * (rg * rg));
-    long double low = ph.lo + (rl + (d * (rg + 0.5L * d) + rh * rl));
-    Settle(low);
+    long double pl = (v - (pg - rg)) + (d + (rl + (d * (hg + 0.5L * rh) + rh * rl)));
+    Settle(pl);
     // r^3/6 + ... + r^8/8!; from r^4 on, a double coefficient's 2^-54 is
     // below 2^-96 of the result, and an 8-byte operand needs no register.
     const long double rr = rh * rh;
     long double c = (1.0 / 5040) + (1.0 / 40320) * rh;
     c = ((1.0 / 120) + (1.0 / 720) * rh) + rr * c;
     c = (1.0L / 6 + (1.0 / 24) * rh) + rr * c;
-    const long double plo = low + (rr * rh) * c;
+    long double pp = pl + (rr * rh) * c;
+    Settle(pp);
 
-    // Step 3: 2^(j/256)·(1 + p) = T + T·pg + ..., with pg = ph on the grid
-    // 2^-32: T's 41-bit high part times pg is exact.
-    const long double pg = (ph.hi + Grid32) - Grid32;
+    // Step 3: 2^(j/256)·(1 + p) = T.hi + T.hi·pg + T·pl + T.lo·(1 + pg),
+    // with T.hi·pg exact and T = T.hi + T.lo rounded (within 2^-64) for the
+    // small part pl.
+    const long double Tf = T.hi + T.lo;
     const long double u = T.hi * pg;
     const Pair s = FastTwoSum(T.hi, u);  // T >= 1 > |T·p|
-    const long double tail = s.lo + (T.hi * ((ph.hi - pg) + plo) + T.lo * ((1.0L + ph.hi) + plo));
+    const long double tail = (s.lo + T.lo * (1.0L + pg)) + Tf * pp;
 
-    // Step 4: the error is below 2^-91 s: the plain sum of plo, its product
-    // with T, and the series' truncation (2^-104).
+    // Step 4: the error is below 2^-89.4 <= 2^-88 s (s >= 0.998). |pl|
+    // stays below 0.95·2^-28, and the sums and products of that size each
+    // round within 2^-92 (T·pl, its sum with T.lo·(1 + pg), with s.lo and
+    // with T·poly) or 2^-93 (low, e2 + low); T's own rounding adds
+    // 2^-64·|pl| < 2^-92, the polynomial's rounding and truncation 2^-93.
     return {s.hi, tail, s.hi * 0x1p-88L, q};
 }
 
