@@ -113,11 +113,27 @@ struct Pair
     asm("" : "+t"(v));
 }
 
-// Adding and subtracting it rounds a value below 2^30 to a multiple of
-// 2^-32: its ulp.
-constexpr long double Grid32 = 0x1.8p31L;
-// And to a multiple of 2^-33, below 2^29.
-constexpr long double Grid33 = 0x1.8p30L;
+// Adding and subtracting it rounds a value below 2^33 to a multiple of
+// 2^-30: its ulp. A float, for the additions below.
+inline constexpr float Grid30 = 0x1.8p33f;
+// And to a multiple of 2^-31, below 2^32.
+inline constexpr float Grid31 = 0x1.8p32f;
+
+// v + c and v - c, c read from memory by the instruction itself. Written
+// plainly, GCC loads a constant used more than once into a register of its
+// own and keeps it there, and with eight x87 registers that pushes a value
+// of the calculation to memory and back.
+[[gnu::always_inline]] inline long double Plus(long double v, const float& c)
+{
+    asm("fadds %1" : "+t"(v) : "m"(c));
+    return v;
+}
+
+[[gnu::always_inline]] inline long double Minus(long double v, const float& c)
+{
+    asm("fsubs %1" : "+t"(v) : "m"(c));
+    return v;
+}
 // The same for integers, below 2^62.
 constexpr long double Grid1 = 0x1.8p63L;
 
@@ -267,53 +283,62 @@ struct ExtendedBits
     const long double a = y - kd * Ln2By256Part0;
     // a/2 beside it, from y/2 and k·part0/2 (both exact): what step 2 needs
     // of it halved comes one multiplication earlier.
-    const long double ah = 0.5L * y - kd * (0.5L * Ln2By256Part0);
+    long double ah = 0.5L * y - kd * (0.5L * Ln2By256Part0);
+    Settle(ah);
     const Pair r0 = TwoSum(a, -(kd * Ln2By256Part1));
     const long double rh = r0.hi;
     const long double rl = r0.lo - kd * Ln2By256Part2D;
     const ExpEntry& T = ExpTable[k & 255];
     const int q = static_cast<int>(k >> 8);
 
-    // Step 2: p = e^r - 1 as pg + pl, pg on the grid 2^-32 (at most 23
-    // bits: |p| < 2^-9), so that its product with T's 41-bit high part is
-    // exact. With rg = a on the grid 2^-32 (w = Grid32 + rg exactly, ties
-    // alike in both roundings, so hg = rg/2 exactly) and d = r - rg (below
-    // 2^-28, k·part1 included), v = rg^2/2 = rg·hg is exact, and pg is
-    // rg + v rounded to the grid, in one rounding of w + v. Then
-    //   p - pg = d + e2 + d·(rg + rh)/2 + rh·rl + r^3/6 + ... + r^8/8!,
-    // with e2 = v - (pg - rg) exact (|e2| <= 2^-33) and r^2/2 =
-    // v + d·(rg + rh)/2 + rh·rl + rl^2/2 (the last below 2^-140).
-    const long double w = a + Grid32;
-    const long double rg = w - Grid32;
-    const long double hg = (ah + Grid33) - Grid33;
-    const long double v = rg * hg;
-    const long double pg = (w + v) - Grid32;
+    // Step 2: p = e^r - 1 as pg + pl, pg on the grid 2^-30 (at most 21
+    // bits: |p| < 2^-9), so that its product with T's 34-bit high part is
+    // exact and lies on the grid 2^-63. With rg = a on the grid 2^-30 (w =
+    // Grid30 + rg exactly; ties alike in both roundings, so hg = rg/2
+    // exactly) and d = r - rg (|d| <= 0.89·2^-28, k·part1 included), v =
+    // rg^2/2 = rg·hg is exact, and pg is rg + v rounded to the grid, in one
+    // rounding W of w + v. Then
+    //   p - pg = e2 + d + d·(rg + rh)/2 + rh·rl + r^3/6 + ... + r^8/8!,
+    // with e2 = v - (pg - rg) = (w - W) + v exact (|e2| <= 2^-31) and r^2/2
+    // = v + d·(rg + rh)/2 + rh·rl + rl^2/2 (the last below 2^-140).
+    const long double w = Plus(a, Grid30);
+    const long double rg = Minus(w, Grid30);
+    const long double hg = Minus(Plus(ah, Grid31), Grid31);
     const long double d = rh - rg;
-    long double pl = (v - (pg - rg)) + (d + (rl + (d * (hg + 0.5L * rh) + rh * rl)));
-    Settle(pl);
-    // r^3/6 + ... + r^8/8!; from r^4 on, a double coefficient's 2^-54 is
-    // below 2^-96 of the result, and an 8-byte operand needs no register.
+    long double R = d + (rl + (d * (hg + 0.5L * rh) + rh * rl));
+    Settle(R);
+    const long double v = rg * hg;
+    const long double W = w + v;
+    const long double pg = Minus(W, Grid30);
+    long double e2 = (w - W) + v;
+    Settle(e2);
+    // The rest R, below 1.02·2^-28: r^3/6 + ... + r^8/8! in two parts,
+    // r^3·(1/6 + r/24) and r^5·(...) below 2^-53, each a few steps from r.
+    // From r^4 on, a double coefficient's 2^-54 is below 2^-96 of the
+    // result, and an 8-byte operand needs no register.
     const long double rr = rh * rh;
     long double c = (1.0 / 5040) + (1.0 / 40320) * rh;
     c = ((1.0 / 120) + (1.0 / 720) * rh) + rr * c;
-    c = (1.0L / 6 + (1.0 / 24) * rh) + rr * c;
-    long double pp = pl + (rr * rh) * c;
-    Settle(pp);
+    const long double r3 = rr * rh;
+    R += r3 * (1.0L / 6 + (1.0 / 24) * rh);
+    R += (r3 * rr) * c;
+    Settle(R);
 
-    // Step 3: 2^(j/256)·(1 + p) = T.hi + T.hi·pg + T·pl + T.lo·(1 + pg),
-    // with T.hi·pg exact and T = T.hi + T.lo rounded (within 2^-64) for the
-    // small part pl.
+    // Step 3: 2^(j/256)·(1 + p) = s + T·(e2 + R) + T.lo·(1 + pg), with s =
+    // T.hi + T.hi·pg exact (both on the grid 2^-63, s < 2) and T = T.hi +
+    // T.lo rounded (within 2^-64) for the small parts.
     const long double Tf = T.hi + T.lo;
-    const long double u = T.hi * pg;
-    const Pair s = FastTwoSum(T.hi, u);  // T >= 1 > |T·p|
-    const long double tail = (s.lo + T.lo * (1.0L + pg)) + Tf * pp;
+    const long double s = T.hi + T.hi * pg;
+    const long double tail = (T.lo * (1.0L + pg) + Tf * e2) + Tf * R;
 
-    // Step 4: the error is below 2^-89.4 <= 2^-88 s (s >= 0.998). |pl|
-    // stays below 0.95·2^-28, and the sums and products of that size each
-    // round within 2^-92 (T·pl, its sum with T.lo·(1 + pg), with s.lo and
-    // with T·poly) or 2^-93 (low, e2 + low); T's own rounding adds
-    // 2^-64·|pl| < 2^-92, the polynomial's rounding and truncation 2^-93.
-    return {s.hi, tail, s.hi * 0x1p-88L, q};
+    // Step 4: the error is below 0.55·2^-88 < 2^-88 s (s >= 0.998), in
+    // units of 2^-92 8.7 at most: R's last two
+    // sums round within 2^-92 each and its first within 2^-93, its
+    // polynomial within 2^-93 (the truncation 2^-104); T's rounding adds
+    // 2^-64·|e2 + R| < 2^-91.8, T·R and the sum in tail (below 2^-26.9)
+    // 2^-91 each; the products with T.lo and e2 are below 2^-30 and round
+    // within 2^-94.
+    return {s, tail, s * 0x1p-88L, q};
 }
 
 [[gnu::always_inline]] inline long double FastExp(long double y)
