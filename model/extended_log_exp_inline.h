@@ -265,25 +265,28 @@ struct ExtendedBits
     return detail::SlowLog(x);
 }
 
+// 256/ln2 as a double: an 8-byte operand.
+constexpr double InverseLn2By256D = InverseLn2By256;
+
 // e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
-// |y| >= 2^-66.
-[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
+// |y| >= 2^-66, given yh = y/2 and an integer kd with |y·256/ln2 - kd| <=
+// 1/2 + 2^-20.
+[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y, long double yh,
+                                                                     long double kd)
 {
     // Step 1: y = k·ln2/256 + r, |r| <= ln2/512 (a little more), r exact as
     // rh + rl up to the third part of ln2/256. k·part0 and k·part1 are exact
-    // (|k| < 2^23), and so is y - k·part0, the two being within a factor 2.
-    // k as a value at once, rounded on the grid 1; its integer goes through
-    // memory beside the arithmetic. 256/ln2 as a double moves k only where
-    // y·256/ln2 is within 2^-30 of a half, and r by as little; k·part2 is
-    // below 2^-70, where a double's 2^-53 is lost.
-    constexpr double InverseLn2By256D = InverseLn2By256;
+    // (|k| < 2^23), and so is a = y - k·part0: for k = 0 it is y; otherwise
+    // |y| >= 2^-10, so y and k·part0 (on the grid 2^-48) lie on the grid
+    // 2^-73, and |a| < 2^-9 has at most 64 bits there. k·part2 is below
+    // 2^-70, where a double's 2^-53 is lost. k's integer goes through
+    // memory beside the arithmetic.
     constexpr double Ln2By256Part2D = Ln2By256Part2;
-    const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
     const std::int64_t k = RoundToInteger(kd);
     const long double a = y - kd * Ln2By256Part0;
     // a/2 beside it, from y/2 and k·part0/2 (both exact): what step 2 needs
     // of it halved comes one multiplication earlier.
-    long double ah = 0.5L * y - kd * (0.5L * Ln2By256Part0);
+    long double ah = yh - kd * (0.5L * Ln2By256Part0);
     Settle(ah);
     const Pair r0 = TwoSum(a, -(kd * Ln2By256Part1));
     const long double rh = r0.hi;
@@ -339,6 +342,14 @@ struct ExtendedBits
     // 2^-91 each; the products with T.lo and e2 are below 2^-30 and round
     // within 2^-94.
     return {s, tail, s * 0x1p-88L, q};
+}
+
+// The same, kd taken here: y·256/ln2 rounded on the grid 1. 256/ln2 as a
+// double moves kd only where y·256/ln2 is within 2^-30 of a half.
+[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
+{
+    const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
+    return ExpApproximation(y, 0.5L * y, kd);
 }
 
 [[gnu::always_inline]] inline long double FastExp(long double y)
@@ -400,15 +411,27 @@ struct ExtendedBits
     // Each rounding test beside its value: where s + (tail ± eps) round
     // alike, s + tail rounds the same way, and the value need not wait for
     // the test.
+    //
+    // exp's k comes from ln x's leading part, before the tail is added and
+    // the product rounded, some steps ahead of u; it is checked against u
+    // before it is used. Where ln x is within a few times 2^-33 of a
+    // multiple of ln2/(256 y) the check can fail.
+    const long double yk = y * InverseLn2By256D;
     const detail::Approximation l = LogApproximation(bits);
+    const long double kd = (yk * l.hi + Grid1) - Grid1;
     const long double t = l.hi + l.lo;
     if (l.hi + (l.lo + l.bound) != l.hi + (l.lo - l.bound)) [[unlikely]]
         return false;
     const long double u = y * t;
+    const long double uh = (0.5L * y) * t;  // u/2 exactly
     const long double au = std::fabs(u);
     if (!(au <= 11000.0L) || au < 0x1p-66L) [[unlikely]]
         return false;
-    const detail::Approximation e = ExpApproximation(u);
+    // |u·256/ln2 - kd| <= 1/2 + 2^-20: the test's own product rounds within
+    // 2^-42, and 256/ln2 as a double moves it by 2^-32 at most.
+    if (!(std::fabs(u * InverseLn2By256D - kd) <= 0x1.00001p-1L)) [[unlikely]]
+        return false;
+    const detail::Approximation e = ExpApproximation(u, uh, kd);
     if (e.hi + (e.lo + e.bound) != e.hi + (e.lo - e.bound)) [[unlikely]]
         return false;
     out = (e.hi + e.lo) * Power2(e.scale);
