@@ -113,9 +113,27 @@ struct Pair
     asm("" : "+t"(v));
 }
 
-// Adding and subtracting it rounds a value below 2^30 to a multiple of
-// 2^-32: its ulp.
-constexpr long double Grid32 = 0x1.8p31L;
+// Adding and subtracting it rounds a value below 2^33 to a multiple of
+// 2^-30: its ulp. A float, for the additions below.
+inline constexpr float Grid30 = 0x1.8p33f;
+// And to a multiple of 2^-31, below 2^32.
+inline constexpr float Grid31 = 0x1.8p32f;
+
+// v + c and v - c, c read from memory by the instruction itself. Written
+// plainly, GCC loads a constant used more than once into a register of its
+// own and keeps it there, and with eight x87 registers that pushes a value
+// of the calculation to memory and back.
+[[gnu::always_inline]] inline long double Plus(long double v, const float& c)
+{
+    asm("fadds %1" : "+t"(v) : "m"(c));
+    return v;
+}
+
+[[gnu::always_inline]] inline long double Minus(long double v, const float& c)
+{
+    asm("fsubs %1" : "+t"(v) : "m"(c));
+    return v;
+}
 // The same for integers, below 2^62.
 constexpr long double Grid1 = 0x1.8p63L;
 
@@ -247,58 +265,91 @@ struct ExtendedBits
     return detail::SlowLog(x);
 }
 
+// 256/ln2 as a double: an 8-byte operand.
+constexpr double InverseLn2By256D = InverseLn2By256;
+
 // e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
-// |y| >= 2^-66.
-[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
+// |y| >= 2^-66, given yh = y/2 and an integer kd with |y·256/ln2 - kd| <=
+// 1/2 + 2^-20.
+[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y, long double yh,
+                                                                     long double kd)
 {
     // Step 1: y = k·ln2/256 + r, |r| <= ln2/512 (a little more), r exact as
     // rh + rl up to the third part of ln2/256. k·part0 and k·part1 are exact
-    // (|k| < 2^23), and so is y - k·part0, the two being within a factor 2.
-    // k as a value at once, rounded on the grid 1; its integer goes through
-    // memory beside the arithmetic. 256/ln2 as a double moves k only where
-    // y·256/ln2 is within 2^-30 of a half, and r by as little; k·part2 is
-    // below 2^-70, where a double's 2^-53 is lost.
-    constexpr double InverseLn2By256D = InverseLn2By256;
+    // (|k| < 2^23), and so is a = y - k·part0: for k = 0 it is y; otherwise
+    // |y| >= 2^-10, so y and k·part0 (on the grid 2^-48) lie on the grid
+    // 2^-73, and |a| < 2^-9 has at most 64 bits there. k·part2 is below
+    // 2^-70, where a double's 2^-53 is lost. k's integer goes through
+    // memory beside the arithmetic.
     constexpr double Ln2By256Part2D = Ln2By256Part2;
-    const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
     const std::int64_t k = RoundToInteger(kd);
     const long double a = y - kd * Ln2By256Part0;
+    // a/2 beside it, from y/2 and k·part0/2 (both exact): what step 2 needs
+    // of it halved comes one multiplication earlier.
+    long double ah = yh - kd * (0.5L * Ln2By256Part0);
+    Settle(ah);
     const Pair r0 = TwoSum(a, -(kd * Ln2By256Part1));
     const long double rh = r0.hi;
     const long double rl = r0.lo - kd * Ln2By256Part2D;
     const ExpEntry& T = ExpTable[k & 255];
     const int q = static_cast<int>(k >> 8);
 
-    // Step 2: p = e^r - 1 as ph + plo: r + r^2/2 summed exactly, the rest
-    // of the Taylor series to r^8 plainly. With rg on the grid 2^-32 (23
-    // bits; k·part0's difference rounded, one addition ahead of rh) and
-    // d = r - rg (below 2^-28), r^2 = rg^2 + d·(2 rg + d), rg^2 exact. The
-    // small terms are gathered into one value as soon as they are known, so
-    // that few extended values are live at once (the x87 unit has eight
-    // registers; one more goes to memory and back, some 7 ns).
-    const long double rg = (a + Grid32) - Grid32;
+    // Step 2: p = e^r - 1 as pg + pl, pg on the grid 2^-30 (at most 21
+    // bits: |p| < 2^-9), so that its product with T's 34-bit high part is
+    // exact and lies on the grid 2^-63. With rg = a on the grid 2^-30 (w =
+    // Grid30 + rg exactly; ties alike in both roundings, so hg = rg/2
+    // exactly) and d = r - rg (|d| <= 0.89·2^-28, k·part1 included), v =
+    // rg^2/2 = rg·hg is exact, and pg is rg + v rounded to the grid, in one
+    // rounding W of w + v. Then
+    //   p - pg = e2 + d + d·(rg + rh)/2 + rh·rl + r^3/6 + ... + r^8/8!,
+    // with e2 = v - (pg - rg) = (w - W) + v exact (|e2| <= 2^-31) and r^2/2
+    // = v + d·(rg + rh)/2 + rh·rl + rl^2/2 (the last below 2^-140).
+    const long double w = Plus(a, Grid30);
+    const long double rg = Minus(w, Grid30);
+    const long double hg = Minus(Plus(ah, Grid31), Grid31);
     const long double d = rh - rg;
-    const Pair ph = FastTwoSum(rh, 0.5L * (rg * rg));
-    long double low = ph.lo + (rl + (d * (rg + 0.5L * d) + rh * rl));
-    Settle(low);
-    // r^3/6 + ... + r^8/8!; from r^4 on, a double coefficient's 2^-54 is
-    // below 2^-96 of the result, and an 8-byte operand needs no register.
+    long double R = d + (rl + (d * (hg + 0.5L * rh) + rh * rl));
+    Settle(R);
+    const long double v = rg * hg;
+    const long double W = w + v;
+    const long double pg = Minus(W, Grid30);
+    long double e2 = (w - W) + v;
+    Settle(e2);
+    // The rest R, below 1.02·2^-28: r^3/6 + ... + r^8/8! in two parts,
+    // r^3·(1/6 + r/24) and r^5·(...) below 2^-53, each a few steps from r.
+    // From r^4 on, a double coefficient's 2^-54 is below 2^-96 of the
+    // result, and an 8-byte operand needs no register.
     const long double rr = rh * rh;
     long double c = (1.0 / 5040) + (1.0 / 40320) * rh;
     c = ((1.0 / 120) + (1.0 / 720) * rh) + rr * c;
-    c = (1.0L / 6 + (1.0 / 24) * rh) + rr * c;
-    const long double plo = low + (rr * rh) * c;
+    const long double r3 = rr * rh;
+    R += r3 * (1.0L / 6 + (1.0 / 24) * rh);
+    R += (r3 * rr) * c;
+    Settle(R);
 
-    // Step 3: 2^(j/256)·(1 + p) = T + T·pg + ..., with pg = ph on the grid
-    // 2^-32: T's 41-bit high part times pg is exact.
-    const long double pg = (ph.hi + Grid32) - Grid32;
-    const long double u = T.hi * pg;
-    const Pair s = FastTwoSum(T.hi, u);  // T >= 1 > |T·p|
-    const long double tail = s.lo + (T.hi * ((ph.hi - pg) + plo) + T.lo * ((1.0L + ph.hi) + plo));
+    // Step 3: 2^(j/256)·(1 + p) = s + T·(e2 + R) + T.lo·(1 + pg), with s =
+    // T.hi + T.hi·pg exact (both on the grid 2^-63, s < 2) and T = T.hi +
+    // T.lo rounded (within 2^-64) for the small parts.
+    const long double Tf = T.hi + T.lo;
+    const long double s = T.hi + T.hi * pg;
+    const long double tail = (T.lo * (1.0L + pg) + Tf * e2) + Tf * R;
 
-    // Step 4: the error is below 2^-91 s: the plain sum of plo, its product
-    // with T, and the series' truncation (2^-104).
-    return {s.hi, tail, s.hi * 0x1p-88L, q};
+    // Step 4: the error is below 0.55·2^-88 < 2^-88 s (s >= 0.998), in
+    // units of 2^-92 8.7 at most: R's last two
+    // sums round within 2^-92 each and its first within 2^-93, its
+    // polynomial within 2^-93 (the truncation 2^-104); T's rounding adds
+    // 2^-64·|e2 + R| < 2^-91.8, T·R and the sum in tail (below 2^-26.9)
+    // 2^-91 each; the products with T.lo and e2 are below 2^-30 and round
+    // within 2^-94.
+    return {s, tail, s * 0x1p-88L, q};
+}
+
+// The same, kd taken here: y·256/ln2 rounded on the grid 1. 256/ln2 as a
+// double moves kd only where y·256/ln2 is within 2^-30 of a half.
+[[gnu::always_inline]] inline detail::Approximation ExpApproximation(long double y)
+{
+    const long double kd = (y * InverseLn2By256D + Grid1) - Grid1;
+    return ExpApproximation(y, 0.5L * y, kd);
 }
 
 [[gnu::always_inline]] inline long double FastExp(long double y)
@@ -360,15 +411,27 @@ struct ExtendedBits
     // Each rounding test beside its value: where s + (tail ± eps) round
     // alike, s + tail rounds the same way, and the value need not wait for
     // the test.
+    //
+    // exp's k comes from ln x's leading part, before the tail is added and
+    // the product rounded, some steps ahead of u; it is checked against u
+    // before it is used. Where ln x is within a few times 2^-33 of a
+    // multiple of ln2/(256 y) the check can fail.
+    const long double yk = y * InverseLn2By256D;
     const detail::Approximation l = LogApproximation(bits);
+    const long double kd = (yk * l.hi + Grid1) - Grid1;
     const long double t = l.hi + l.lo;
     if (l.hi + (l.lo + l.bound) != l.hi + (l.lo - l.bound)) [[unlikely]]
         return false;
     const long double u = y * t;
+    const long double uh = (0.5L * y) * t;  // u/2 exactly
     const long double au = std::fabs(u);
     if (!(au <= 11000.0L) || au < 0x1p-66L) [[unlikely]]
         return false;
-    const detail::Approximation e = ExpApproximation(u);
+    // |u·256/ln2 - kd| <= 1/2 + 2^-20: the test's own product rounds within
+    // 2^-42, and 256/ln2 as a double moves it by 2^-32 at most.
+    if (!(std::fabs(u * InverseLn2By256D - kd) <= 0x1.00001p-1L)) [[unlikely]]
+        return false;
+    const detail::Approximation e = ExpApproximation(u, uh, kd);
     if (e.hi + (e.lo + e.bound) != e.hi + (e.lo - e.bound)) [[unlikely]]
         return false;
     out = (e.hi + e.lo) * Power2(e.scale);

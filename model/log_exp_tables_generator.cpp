@@ -250,16 +250,17 @@ int main()
     PrintLongDouble(mpfr_get_ld(v, MPFR_RNDN));
     std::printf(";\n\n");
 
-    // 2^(j/256) as a 41-bit high part, whose product with a 23-bit value is
-    // exact, and the rest.
-    std::printf("// {2^(j/256) to 41 bits, the rest}\n"
+    // 2^(j/256) as a 34-bit high part, whose product with a 21-bit value on
+    // the grid 2^-30 is exact and lies on the grid 2^-63, as does its sum
+    // with the high part; and the rest.
+    std::printf("// {2^(j/256) to 34 bits, the rest}\n"
                 "inline constexpr ExpEntry ExpTable[%d] = {\n",
                 1 << ExpIndexBits);
     for (int j = 0; j < (1 << ExpIndexBits); ++j) {
         mpfr_set_ui(v, static_cast<unsigned long>(j), MPFR_RNDN);
         mpfr_div_2ui(v, v, ExpIndexBits, MPFR_RNDN);
         mpfr_exp2(v, v, MPFR_RNDN);
-        Split(v, 41, hi, lo);
+        Split(v, 34, hi, lo);
         std::printf("    {");
         PrintDouble(hi, true);
         std::printf(", ");

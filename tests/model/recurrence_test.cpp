@@ -650,6 +650,34 @@ TEST(Reference, ModelPowerNextToOneMatchesMpfr)
     }
 }
 
+// The fused piece takes exp's k from ln x's leading part, before the tail is
+// added, and checks it against y·ln x. Next to 1 that part is off by up to
+// some 2^-33 of ln x, so with y·ln x near ±10000 and y·ln x·256/ln2 within
+// 2^-16 of a half the early k is the neighbour that leaves the reduced
+// argument beyond the bound, and the piece hands over to the separate
+// functions: that road must give the same bits.
+TEST(Reference, ModelPowerWithExpArgumentNextToAHalfStepMatchesMpfr)
+{
+    const ExtendedRange range;
+    const long double InverseLn2By256 = 256.0L / std::log(2.0L);
+    for (const long double x : {1.0L + 0x1p-17L, 1.0L - 0x1p-18L, 1.0L + 0x1.4p-16L}) {
+        for (int m = 0; m < 16; ++m) {
+            for (const long double offset : {0x1p-16L, -0x1p-16L, 0x1p-40L}) {
+                for (const long double sign : {1.0L, -1.0L}) {
+                    // y·ln x·256/ln2 = sign·(3700000.5 + m + offset), within 2^-40.
+                    const long double steps = sign * (3'700'000.5L + m + offset);
+                    const long double y = steps / (InverseLn2By256 * std::log(x));
+                    const Reference ref = ReferenceModelPower(x, y);
+                    const auto got = OutcomeOf([&] { return model::ModelPower(x, y); });
+                    ASSERT_TRUE(Agrees(ref, got))
+                        << "ModelPower(" << Hex(x) << ", " << Hex(y) << ") = " << Describe(got)
+                        << ", reference " << (ref.error ? Name(*ref.error) : Hex(ref.value));
+                }
+            }
+        }
+    }
+}
+
 // The same step in MPFR agrees with the worked-out values above, so the
 // reference itself is trusted only as far as it is checked.
 TEST(Reference, ReferenceReproducesKnownValues)
