@@ -315,7 +315,7 @@ void ExtremeChartsTest::series()
     }));
 }
 
-// The calculations of the issue through the window: the first error ends the
+// Calculations that overflow, through the window: the first error ends the
 // calculation, both charts draw what they have, nothing reads NaN.
 void ExtremeChartsTest::windowOverflowingCalculation_data()
 {
