@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -317,12 +318,19 @@ void TForm1::fitOuterSize()
 {
     if (outerSizeFitted_ || !isWindow() || !windowHandle())
         return;
-    // Without a window manager there is no frame, and the client area keeps
-    // the stored size.
+    // The stored size, or the screen's available area where that is smaller:
+    // the scroll bars then reach what does not fit.
+    const QScreen* screen = windowHandle()->screen();
+    const QSize outer = FittedSize(OuterSize, screen ? screen->availableGeometry() : QRect());
+    // Without a window manager there is no frame, and the client area is the
+    // whole window.
     const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull())
+    if (frame.isNull()) {
+        if (const QSize fitted = size().boundedTo(outer); fitted != size())
+            resize(fitted);
         return;
+    }
     outerSizeFitted_ = true;
     if (windowState() == Qt::WindowNoState)
-        resize(OuterSize.shrunkBy(frame));
+        resize(outer.shrunkBy(frame));
 }

@@ -26,6 +26,11 @@ QPoint FittedPlace(const QRect& frame, const QRect& available)
             FittedStart(frame.top(), frame.height(), available.top(), available.height())};
 }
 
+QSize FittedSize(const QSize& size, const QRect& available)
+{
+    return available.isEmpty() ? size : size.boundedTo(available.size());
+}
+
 QPoint PlaceOnScreen(const QRect& frame)
 {
     const QScreen* screen = QGuiApplication::screenAt(frame.topLeft());

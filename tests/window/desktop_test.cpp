@@ -2,6 +2,7 @@
 // The window as a desktop shows it: the same colours under a dark theme,
 // Russian texts in Qt's own menu and box, the icon, a place on the screen,
 // and error boxes that draw every text whole and in its order.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -233,17 +235,34 @@ void DesktopTest::fittedPlace()
 }
 
 // Run on a large and on a small screen: the window is at its stored place
-// where that fits, and inside the screen where it does not.
+// and size where that fits; where it does not, the whole window is inside
+// the screen and its scroll bars reach what it leaves out.
 void DesktopTest::windowOnThisScreen()
 {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const QRect available = form->screen()->availableGeometry();
     const QRect stored(503, 61, 841, 660);
     QCOMPARE(form->frameGeometry().topLeft(), FittedPlace(stored, available));
-    if (available.contains(stored))
+    if (available.contains(stored)) {
         QCOMPARE(form->frameGeometry(), stored);
-    else
-        QVERIFY(available.contains(form->frameGeometry().topLeft()));
+        return;
+    }
+    QTRY_VERIFY2(available.contains(form->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(form->frameGeometry().x())
+                                .arg(form->frameGeometry().y())
+                                .arg(form->frameGeometry().width())
+                                .arg(form->frameGeometry().height())));
+    // What does not fit is reached by scrolling: at the end, the last
+    // controls are in sight.
+    auto* scroll = form->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollArea"));
+    QVERIFY(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    const QWidget* reset = form->findChild<QWidget*>(QStringLiteral("Button3"));
+    QVERIFY(reset);
+    const QRect shown(reset->mapTo(scroll->viewport(), QPoint(0, 0)), reset->size());
+    QVERIFY(scroll->viewport()->rect().contains(shown));
 }
 
 void DesktopTest::boxKeepsTheSentenceOrder_data()
