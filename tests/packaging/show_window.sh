@@ -5,8 +5,8 @@
 # On the current X display: starts PROGRAM, waits for its main window
 # «Моделирование» to be shown, checks that the window's class is the one the
 # desktop entry in APPLICATIONS-DIR expects (so a dock groups the window under
-# its menu entry) and that it carries an icon, closes it as a user would, and expects the program to end
-# with status 0.
+# its menu entry) and that it carries an icon, closes it as a user would,
+# and expects the program to end with status 0.
 set -euo pipefail
 program=$1 close_window=$2 applications=$3
 
@@ -14,6 +14,7 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+trap 'echo "FAIL: show_window.sh: line $LINENO failed" >&2' ERR
 
 # xdotool matches window names in the locale's encoding.
 export LC_ALL=C.UTF-8
@@ -37,8 +38,14 @@ actual_class=$(xprop -id "$window" WM_CLASS)
   fail "window class is $actual_class, the desktop entry expects StartupWMClass=$wm_class"
 
 # The icon the title bar, Alt+Tab and the task bar show.
-icon=$(xprop -id "$window" _NET_WM_ICON | head -c 200)
-[[ $icon == "_NET_WM_ICON(CARDINAL) = "* ]] || fail "the window has no icon (_NET_WM_ICON: $icon)"
+# (Read whole: a pipe into head would end xprop by SIGPIPE now and then.)
+icon=$(xprop -id "$window" _NET_WM_ICON)
+# xprop draws each size it finds as "Icon (W x H):"; the small renditions
+# are what title bars and task bars take.
+for size in 16 32; do
+  [[ $icon == *"Icon ($size x $size):"* ]] ||
+    fail "the window has no ${size}-px icon (_NET_WM_ICON: ${icon:0:200})"
+done
 
 "$close_window" "$window"
 for _ in $(seq 100); do
