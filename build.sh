@@ -14,7 +14,6 @@ PACKAGES=(
   clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
   qt6-tools-dev qt6-l10n-tools qt6-gtk-platformtheme
-  libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev

@@ -8,15 +8,15 @@
 //   calculation's end waited for, then both charts' pending repaint run and
 //   painted): ms; model_ms is every generation computed with no chart, which
 //   the series' fixed point after about 500 spares ours. Baseline:
-//   two plain QCustomPlot graphs fed point by point with addData,
-//   rescaleAxes, replot and paint. peak_MB / baseline_peak_MB: the peak
+//   two plain widgets fed point by point, fitted to their points and
+//   painted through every point. peak_MB / baseline_peak_MB: the peak
 //   resident memory of the process during each (VmHWM, reset before each
 //   through /proc/self/clear_refs), base_MB: resident before either.
 // Repaint/<n>: after a calculation of n that never repeats (b = 10,5, R = 20),
 //   one scroll step of a right-button drag and one zoom drag on Chart1, each
 //   to its repaint: ms per repaint.
-//   Baseline: the plain QCustomPlot graph of the same n points with its
-//   adaptive sampling, its range moved and replotted.
+//   Baseline: the plain widget of the same n points, its range moved and
+//   painted through every point.
 // Periodic, CycleWatch, Chaotic: long calculations; see each below.
 // Tick/<population>: TForm1::Timer1Timer from its fields to the finished
 //   picture and the fields written: tick_ms; screen_ms adds Image2's repaint.
@@ -30,9 +30,10 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <qcustomplot.h>
+#include <QWidget>
 
 #include <time.h>
 
@@ -128,22 +129,50 @@ struct Window
     }
 };
 
-// The naive chart: QCustomPlot as it comes, a point at a time.
-struct PlainChart
+// The naive chart: a widget that keeps every point, a point at a time, and
+// paints the line through all of them, each mapped to its pixel.
+struct PlainChart : QWidget
 {
-    QCustomPlot plot;
-    QCPGraph* graph;
+    QVector<QPointF> points;
+    double left = 0, right = 1, bottom = 0, top = 1;
     PlainChart()
     {
-        plot.resize(297, 185);
-        graph = plot.addGraph();
-        plot.show();
+        resize(297, 185);
+        show();
     }
-    void add(const model::Point& p) { graph->addData(p.x, p.y); }
-    void show()
+    void add(const model::Point& p) { points.push_back(QPointF(p.x, p.y)); }
+    void setRange(double lower, double upper)
     {
-        plot.rescaleAxes();
-        plot.replot(QCustomPlot::rpImmediateRefresh);
+        left = lower;
+        right = upper;
+    }
+    // The axes fitted to the points, then painted.
+    void fit()
+    {
+        if (!points.isEmpty()) {
+            left = right = points.front().x();
+            bottom = top = points.front().y();
+        }
+        for (const QPointF& p : points) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            bottom = std::min(bottom, p.y());
+            top = std::max(top, p.y());
+        }
+        repaint();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QPen(Qt::red, 0));
+        QVector<QPointF> line;
+        line.reserve(points.size());
+        const double w = width() - 1, h = height() - 1;
+        for (const QPointF& p : points)
+            line.push_back(QPointF((p.x() - left) / (right - left) * w,
+                                   h - (p.y() - bottom) / (top - bottom) * h));
+        painter.drawPolyline(line);
     }
 };
 
@@ -156,8 +185,8 @@ double PlainCalculate(std::int32_t n, std::unique_ptr<PlainChart>& keep)
     PlainChart sweep;
     model::ComputeTimeSeries(n, A, B, R, [&](model::Point p) { time->add(p); });
     model::ComputeBSweep(A, R, [&](model::Point p) { sweep.add(p); });
-    time->show();
-    sweep.show();
+    time->fit();
+    sweep.fit();
     const double ms = MillisecondsSince(start);
     keep = std::move(time);
     return ms;
@@ -302,6 +331,22 @@ double CpuMs(clockid_t clock)
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Counts the paints a widget receives.
+struct PaintCounter : QObject
+{
+    PaintCounter(QWidget* widget, int& count)
+        : count_(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count_ += event->type() == QEvent::Paint;
+        return false;
+    }
+    int& count_;
+};
+
 // Chaotic: "Расчитать" with n = 10^7, a = 1, b = 10,5, R = 20, a series
 // that never repeats, through the window: click to both charts painted (ms),
 // the process's CPU time meanwhile (cpu_ms) and the window thread's share of
@@ -323,8 +368,7 @@ void Chaotic(benchmark::State& state)
         Window window;
         Child<QLineEdit>(window.form, "Edit8")->setText(QStringLiteral("1"));
         int count = 0;
-        QObject::connect(window.chart("Chart1")->findChild<QCustomPlot*>(),
-                         &QCustomPlot::afterReplot, [&] { ++count; });
+        PaintCounter paints(window.chart("Chart1"), count);
         const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double windowStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         ms = window.calculate(n, QStringLiteral("10,5"), QStringLiteral("20"));
@@ -400,13 +444,12 @@ void Repaint(benchmark::State& state)
     // The plain graph of the same points, scrolled.
     PlainChart plain;
     model::ComputeTimeSeries(n, A, 10.5, 20, [&](model::Point p) { plain.add(p); });
-    plain.show();
-    const QCPRange range = plain.plot.xAxis->range();
+    plain.fit();
+    const double lower = plain.left, size = plain.right - plain.left;
     const auto start = Clock::now();
     for (int i = 0; i < Steps; ++i) {
-        plain.plot.xAxis->setRange(range.lower + (i % 2) * range.size() / 100,
-                                   range.upper + (i % 2) * range.size() / 100);
-        plain.plot.replot(QCustomPlot::rpImmediateRefresh);
+        plain.setRange(lower + (i % 2) * size / 100, lower + size + (i % 2) * size / 100);
+        plain.repaint();
     }
     const double plainMs = MillisecondsSince(start) / Steps;
     state.counters["scroll_ms"] = scrollMs;

@@ -8,7 +8,7 @@
 // program's entry does (the application, its set-up, Form1 shown) and
 // reports the moment the window and both charts have been painted, then
 // ends; the time counts from just before the child is started (loading
-// Qt and QCustomPlot included). Baseline: a child that shows one empty
+// Qt included). Baseline: a child that shows one empty
 // QWidget of the window's size, the floor of any Qt window. Counters:
 // startup_ms (the best of the runs), baseline_ms, ratio = startup_ms /
 // baseline_ms.
@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <qcustomplot.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +31,7 @@
 
 #include "Unit1.h"
 #include "application_setup.h"
+#include "line_chart.h"
 
 extern char** environ;
 
@@ -51,21 +51,18 @@ long long MonotonicNs()
     std::_Exit(0);
 }
 
-// Waits for the first paint of the window, or of its charts' plots once
-// they have drawn their first replot.
+// Waits for the first paint of the window, or of its charts, each of which
+// paints itself whole.
 class PaintWatch : public QObject
 {
 public:
-    PaintWatch(QWidget* window, const QList<QCustomPlot*>& plots)
+    PaintWatch(QWidget* window, const QList<LineChart*>& charts)
         : window_(window)
-        , plots_(plots)
+        , charts_(charts)
     {
         window->installEventFilter(this);
-        for (QCustomPlot* plot : plots) {
-            plot->installEventFilter(this);
-            connect(plot, &QCustomPlot::afterReplot, this,
-                    [this, plot] { replotted_.insert(plot); });
-        }
+        for (LineChart* chart : charts)
+            chart->installEventFilter(this);
     }
 
 protected:
@@ -74,11 +71,11 @@ protected:
         if (event->type() == QEvent::Paint) {
             if (watched == window_)
                 windowPainted_ = true;
-            else if (replotted_.contains(watched))
+            else
                 painted_.insert(watched);
             // A window covered by its children gets no paint event of its
             // own; the charts' are the last of its first paint.
-            if ((windowPainted_ || !plots_.isEmpty()) && painted_.size() == plots_.size()) {
+            if ((windowPainted_ || !charts_.isEmpty()) && painted_.size() == charts_.size()) {
                 // After this paint and the flush to the screen it belongs to.
                 QMetaObject::invokeMethod(
                     this, [] { Report(); }, Qt::QueuedConnection);
@@ -89,8 +86,8 @@ protected:
 
 private:
     QWidget* window_;
-    QList<QCustomPlot*> plots_;
-    QSet<QObject*> replotted_, painted_;
+    QList<LineChart*> charts_;
+    QSet<QObject*> painted_;
     bool windowPainted_ = false;
 };
 
@@ -106,7 +103,7 @@ int RunChild(int argc, char** argv, bool window)
     }
     SetUpApplication();
     TForm1 Form1;
-    PaintWatch watch(&Form1, Form1.findChildren<QCustomPlot*>());
+    PaintWatch watch(&Form1, Form1.findChildren<LineChart*>());
     Form1.show();
     return application.exec();
 }

@@ -10,11 +10,13 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "chart_layout.h"
-#include "plot_adapter.h"
 #include "series_store.h"
 
 namespace {
@@ -85,9 +87,11 @@ AxisRange AutoRange(const SeriesStore::Extremes& e)
 struct LineChart::Private
 {
     LineChart* q = nullptr;
-    std::unique_ptr<PlotAdapter> plot;
     SeriesStore store;
-    std::vector<SeriesStore::Point> shown;                // what the plot draws, reused
+    std::vector<SeriesStore::Point> shown;  // the points the line is drawn through, reused
+    QPolygonF line;                         // and their pixels, reused
+    bool shownDirty = true;
+    QImage layer;                                         // what paintEvent paints on, reused
     std::optional<std::pair<AxisRange, AxisRange>> kept;  // bottom, left
     QString title, bottomTitle, leftTitle;
 
@@ -118,7 +122,8 @@ struct LineChart::Private
     void changed()
     {
         layoutDirty = true;
-        plot->queueReplot();
+        shownDirty = true;
+        q->update();
     }
 
     const ChartLayout& currentLayout() const
@@ -130,9 +135,17 @@ struct LineChart::Private
         return layout;
     }
     LayoutInput layoutInput() const;
-    void beforeReplot();
+    void sampleShown();
+    void paintParts(QPainter* p)
+    {
+        paintPanel(p);
+        paintAxes(p);
+        paintLine(p);
+        paintTexts(p);
+    }
     void paintPanel(QPainter* p) const;
     void paintAxes(QPainter* p) const;
+    void paintLine(QPainter* p);
     void paintTexts(QPainter* p) const;
     void paintBand(QPainter* p) const;
 
@@ -180,14 +193,15 @@ LayoutInput LineChart::Private::layoutInput() const
     return in;
 }
 
-void LineChart::Private::beforeReplot()
+void LineChart::Private::sampleShown()
 {
+    if (!shownDirty)
+        return;
     const ChartLayout& l = currentLayout();
     shown.clear();
     if (!empty())
         store.sample(l.bottomRange.lower, l.bottomRange.upper, l.xr - l.xl + 1, shown);
-    plot->show(l, shown, Magnitude(xExtremes()), Magnitude(yExtremes()),
-               q->palette().color(QPalette::Button));
+    shownDirty = false;
 }
 
 void LineChart::Private::paintPanel(QPainter* p) const
@@ -242,6 +256,38 @@ void LineChart::Private::paintAxes(QPainter* p) const
     ticks(l.bottom.subTicks, SubTickOut);
     leftTicks(l.left.ticks, TickOut);
     leftTicks(l.left.subTicks, SubTickOut);
+}
+
+// Aliased through pixel centres, one device pixel wide: a point's pixel is
+// the one its value maps into, the highest point's in the plot's top row and
+// the lowest's in its bottom row. A value that is not a number ends the line
+// and the next point starts it again.
+void LineChart::Private::paintLine(QPainter* p)
+{
+    sampleShown();
+    if (shown.empty())
+        return;
+    const ChartLayout& l = currentLayout();
+    if (!(l.bottomRange.upper > l.bottomRange.lower))
+        return;
+    p->save();
+    // The clip reaches one row above the plot, as the line always has.
+    p->setClipRect(QRect(l.xl, l.yt - 1, l.xr - l.xl + 1, l.yb - l.yt + 2));
+    p->translate(0.5, 0.5);
+    p->setPen(QPen(SeriesColour, 0));
+    p->setBrush(Qt::NoBrush);
+    line.resize(qsizetype(shown.size()));
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        line[qsizetype(i)] = QPointF(l.columnOf(shown[i].x), l.rowOf(shown[i].y));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (std::isnan(shown[std::size_t(i)].y)) {
+            p->drawPolyline(line.constData() + start, int(i - start));
+            start = i + 1;
+        }
+    }
+    p->drawPolyline(line.constData() + start, int(line.size() - start));
+    p->restore();
 }
 
 void LineChart::Private::paintTexts(QPainter* p) const
@@ -337,12 +383,6 @@ LineChart::LineChart(QWidget* parent)
     , d(std::make_unique<Private>())
 {
     d->q = this;
-    d->plot = std::make_unique<PlotAdapter>(
-        this,
-        PlotAdapter::Layers {
-            [this](QPainter* p) { d->paintPanel(p); }, [this](QPainter* p) { d->paintAxes(p); },
-            [this](QPainter* p) { d->paintTexts(p); }, [this](QPainter* p) { d->paintBand(p); }},
-        [this] { d->beforeReplot(); });
     setMinimumSize(40, 30);
     d->changed();
 }
@@ -483,10 +523,35 @@ bool LineChart::hasKeptRange() const
     return d->kept.has_value();
 }
 
+void LineChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    if (p.paintEngine()->type() != QPaintEngine::Raster) {
+        d->paintParts(&p);
+    } else {
+        // On pixels the parts are painted on a transparent layer laid over
+        // the panel's colour, as the chart has always been: the texts'
+        // antialiased edges blend once, with the colour, and keep the shades
+        // users know (painted straight onto the colour, some round one step
+        // apart).
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (d->layer.size() != pixels)
+            d->layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        d->layer.setDevicePixelRatio(ratio);
+        d->layer.fill(Qt::transparent);
+        QPainter onLayer(&d->layer);
+        d->paintParts(&onLayer);
+        onLayer.end();
+        p.drawImage(QPoint(0, 0), d->layer);
+    }
+    d->paintBand(&p);
+}
+
 void LineChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    d->plot->widget()->setGeometry(rect());
     d->changed();
 }
 
@@ -525,7 +590,7 @@ void LineChart::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (d->dragButton == Qt::LeftButton) {
         d->band = QRect(d->dragStart, at).normalized();
-        d->plot->replotOverlay();
+        update();
     } else if (d->dragButton == Qt::RightButton) {
         if (!d->empty() && at != d->dragLast) {
             d->scroll(at - d->dragLast);
@@ -547,7 +612,7 @@ void LineChart::mouseReleaseEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (d->dragButton == Qt::LeftButton) {
         d->band.reset();
-        d->plot->replotOverlay();
+        update();
         const QPoint move = at - d->dragStart;
         if (std::abs(move.x()) > ZoomThreshold && std::abs(move.y()) > ZoomThreshold) {
             // Towards the lower right zooms; any other way restores.

@@ -7,9 +7,8 @@
 #include <QLineEdit>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
-
-#include <qcustomplot.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -110,12 +109,9 @@ private:
 // The texts the chart paints, through the same drawing code as the screen.
 QVector<PaintedText> PaintedTexts(LineChart& chart)
 {
-    auto* plot = chart.findChild<QCustomPlot*>();
-    if (!plot)
-        qFatal("the chart has no plot");
-    TextRecorder recorder(plot->size());
-    QCPPainter painter(&recorder);
-    plot->toPainter(&painter, plot->width(), plot->height());
+    TextRecorder recorder(chart.size());
+    QPainter painter(&recorder);
+    chart.render(&painter);
     painter.end();
     return recorder.texts();
 }
