@@ -271,8 +271,7 @@ void LineChart::Private::paintLine(QPainter* p)
     if (!(l.bottomRange.upper > l.bottomRange.lower))
         return;
     p->save();
-    // The clip reaches one row above the plot, as the line always has.
-    p->setClipRect(QRect(l.xl, l.yt - 1, l.xr - l.xl + 1, l.yb - l.yt + 2));
+    p->setClipRect(l.plot());
     p->translate(0.5, 0.5);
     p->setPen(QPen(SeriesColour, 0));
     p->setBrush(Qt::NoBrush);

@@ -81,6 +81,8 @@ private slots:
     void scalesExactly();
     void showsZeroWhenEmpty();
     void drawsFirstAndLastPointsOnEdges();
+    void keepsTheLineInsideThePlot_data();
+    void keepsTheLineInsideThePlot();
     void drawsTicksOutsideAxisLines();
     void fillsLegendDownToPlot();
     void followsRegionalSeparators();
@@ -313,6 +315,47 @@ void LineChartTest::drawsFirstAndLastPointsOnEdges()
     const QRect legend = shown.chart.legendRect();
     QCOMPARE(image.pixelColor(legend.left() + 1, legend.bottom() - 1), QColor(Qt::white));
     QCOMPARE(image.pixelColor(legend.right() + 2, legend.bottom() + 2), QColor(Qt::black));
+}
+
+void LineChartTest::keepsTheLineInsideThePlot_data()
+{
+    // Zoom drags from and to points of the plot, as parts of its size, over
+    // a line that rises steeply (and falls, for the last): the line leaves
+    // the zoomed range through each of its sides.
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<bool>("falling");
+    QTest::newRow("through the top") << QPointF(0.5, 0.05) << QPointF(0.9, 0.5) << false;
+    QTest::newRow("through the right") << QPointF(0.05, 0.5) << QPointF(0.6, 0.95) << false;
+    QTest::newRow("through the bottom") << QPointF(0.3, 0.5) << QPointF(0.9, 0.9) << true;
+    QTest::newRow("through the left") << QPointF(0.4, 0.1) << QPointF(0.95, 0.6) << true;
+}
+
+// Nothing red outside the plot but the legend's samples, however the line
+// leaves the range.
+void LineChartTest::keepsTheLineInsideThePlot()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(bool, falling);
+    QVector<QPointF> points = Ramp(100);
+    if (falling) {
+        for (QPointF& p : points)
+            p.setY(-p.y());
+    }
+    ShownChart shown(points);
+    LineChart& chart = shown.chart;
+    const QRect plot = chart.plotRect();
+    auto at = [&plot](QPointF share) {
+        return plot.topLeft()
+            + QPoint(int(share.x() * plot.width()), int(share.y() * plot.height()));
+    };
+    Drag(chart, Qt::LeftButton, at(from), at(to));
+    QVERIFY(chart.hasKeptRange());
+    const QImage image = shown.image();
+    const QRect zoomed = chart.plotRect();
+    QVERIFY(RedPixels(image, zoomed) > 10);
+    QCOMPARE(RedPixels(image) - RedPixels(image, zoomed) - RedPixels(image, chart.legendRect()), 0);
 }
 
 void LineChartTest::drawsTicksOutsideAxisLines()
