@@ -435,7 +435,7 @@ void LineChart::append(double x, double y)
 {
     if (!std::isfinite(x))
         return;
-    d->store.add(x, std::isfinite(y) ? y : std::numeric_limits<double>::quiet_NaN());
+    d->store.add(x, SeriesStore::GapOrValue(y));
     d->changed();
 }
 

@@ -73,20 +73,16 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys)
     Q_ASSERT(next_ && size_ == stored_);
     if (stored_ == 0 && !ys.empty())
         x0_ = x;
-    const auto gapOrValue
-        = [](double y) { return std::isfinite(y) ? y : std::numeric_limits<double>::quiet_NaN(); };
     std::size_t i = 0;
     while (i < ys.size()) {
         // The points up to the end of the block the next one falls in.
         const qsizetype index = stored_;
         const std::size_t count = std::min(ys.size() - i, std::size_t(B - index % B));
         if (index % B == 0)
-            starts_.push_back(gapOrValue(ys[i]));
+            starts_.push_back(GapOrValue(ys[i]));
         Extremes e;
-        for (std::size_t k = i; k < i + count; ++k) {
-            if (std::isfinite(ys[k]))
-                e.take(ys[k]);
-        }
+        for (std::size_t k = i; k < i + count; ++k)
+            e.take(GapOrValue(ys[k]));
         stored_ += qsizetype(count);
         size_ = stored_;
         takeIntoLevels(index, e);

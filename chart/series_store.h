@@ -27,6 +27,7 @@
 
 #include <QtGlobal>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -67,6 +68,13 @@ public:
                 max = e.max;
         }
     };
+
+    // What a chart keeps of an appended y: one that is not finite is a gap
+    // in the line, not a number.
+    static double GapOrValue(double y)
+    {
+        return std::isfinite(y) ? y : std::numeric_limits<double>::quiet_NaN();
+    }
 
     using Next = std::function<double(double)>;
 
