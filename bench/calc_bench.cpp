@@ -8,14 +8,14 @@
 //   calculation's end waited for, then both charts' pending repaint run and
 //   painted): ms; model_ms is every generation computed with no chart, which
 //   the series' fixed point after about 500 spares ours. Baseline:
-//   two plain widgets fed point by point, fitted to their points and
+//   two plain charts fed point by point, fitted to their points and
 //   painted through every point. peak_MB / baseline_peak_MB: the peak
 //   resident memory of the process during each (VmHWM, reset before each
 //   through /proc/self/clear_refs), base_MB: resident before either.
 // Repaint/<n>: after a calculation of n that never repeats (b = 10,5, R = 20),
 //   one scroll step of a right-button drag and one zoom drag on Chart1, each
 //   to its repaint: ms per repaint.
-//   Baseline: the plain widget of the same n points, its range moved and
+//   Baseline: the plain chart of the same n points, its range moved and
 //   painted through every point.
 // Periodic, CycleWatch, Chaotic: long calculations; see each below.
 // Tick/<population>: TForm1::Timer1Timer from its fields to the finished
@@ -129,17 +129,15 @@ struct Window
     }
 };
 
-// The naive chart: a widget that keeps every point, a point at a time, and
-// paints the line through all of them, each mapped to its pixel.
-struct PlainChart : QWidget
+// The naive chart: it keeps every point, a point at a time, and paints the
+// line through all of them, each mapped to its pixel, on a picture of the
+// window's chart size.
+struct PlainChart
 {
     QVector<QPointF> points;
+    QImage picture {297, 185, QImage::Format_ARGB32_Premultiplied};
     double left = 0, right = 1, bottom = 0, top = 1;
-    PlainChart()
-    {
-        resize(297, 185);
-        show();
-    }
+
     void add(const model::Point& p) { points.push_back(QPointF(p.x, p.y)); }
     void setRange(double lower, double upper)
     {
@@ -159,16 +157,16 @@ struct PlainChart : QWidget
             bottom = std::min(bottom, p.y());
             top = std::max(top, p.y());
         }
-        repaint();
+        paint();
     }
-    void paintEvent(QPaintEvent*) override
+    void paint()
     {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
         painter.setPen(QPen(Qt::red, 0));
         QVector<QPointF> line;
         line.reserve(points.size());
-        const double w = width() - 1, h = height() - 1;
+        const double w = picture.width() - 1, h = picture.height() - 1;
         for (const QPointF& p : points)
             line.push_back(QPointF((p.x() - left) / (right - left) * w,
                                    h - (p.y() - bottom) / (top - bottom) * h));
@@ -449,7 +447,7 @@ void Repaint(benchmark::State& state)
     const auto start = Clock::now();
     for (int i = 0; i < Steps; ++i) {
         plain.setRange(lower + (i % 2) * size / 100, lower + size + (i % 2) * size / 100);
-        plain.repaint();
+        plain.paint();
     }
     const double plainMs = MillisecondsSince(start) / Steps;
     state.counters["scroll_ms"] = scrollMs;

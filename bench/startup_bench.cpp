@@ -11,10 +11,13 @@
 // Qt included). Baseline: a child that shows one empty
 // QWidget of the window's size, the floor of any Qt window. Counters:
 // startup_ms (the best of the runs), baseline_ms, ratio = startup_ms /
-// baseline_ms.
+// baseline_ms; text_ms and text_ratio, the same against a child whose
+// widget shows one line of text, the floor of any window with a text (the
+// font database set up, a font loaded, a line shaped and drawn).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <spawn.h>
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,12 +95,17 @@ private:
     bool windowPainted_ = false;
 };
 
-int RunChild(int argc, char** argv, bool window)
+int RunChild(int argc, char** argv, const char* mode)
 {
     QApplication application(argc, argv);
-    if (!window) {
+    if (std::strcmp(mode, "window") != 0) {
         QWidget bare;
         bare.resize(841, 660);
+        // The floor of any window that shows a text: the font database set
+        // up, a font loaded, a line shaped and drawn.
+        std::optional<QLabel> label;
+        if (std::strcmp(mode, "text") == 0)
+            label.emplace(QStringLiteral("Численность от времени"), &bare);
         PaintWatch watch(&bare, {});
         bare.show();
         return application.exec();
@@ -145,21 +154,25 @@ double StartChild(const char* mode)
 
 void Startup(benchmark::State& state)
 {
-    double best = 1e300, baseline = 1e300;
+    double best = 1e300, baseline = 1e300, textBaseline = 1e300;
     for (auto _ : state) {
         const double ms = StartChild("window");
         const double bare = StartChild("bare");
-        if (ms < 0 || bare < 0) {
+        const double text = StartChild("text");
+        if (ms < 0 || bare < 0 || text < 0) {
             state.SkipWithError("a child did not report its first paint");
             return;
         }
         best = std::min(best, ms);
         baseline = std::min(baseline, bare);
+        textBaseline = std::min(textBaseline, text);
         state.SetIterationTime(ms / 1000);
     }
     state.counters["startup_ms"] = best;
     state.counters["baseline_ms"] = baseline;
     state.counters["ratio"] = best / baseline;
+    state.counters["text_ms"] = textBaseline;
+    state.counters["text_ratio"] = best / textBaseline;
 }
 BENCHMARK(Startup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -168,10 +181,11 @@ BENCHMARK(Startup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--child=window") == 0
-            || std::strcmp(argv[i], "--child=bare") == 0) {
-            int childArgc = 1;
-            return RunChild(childArgc, argv, std::strcmp(argv[i], "--child=window") == 0);
+        for (const char* mode : {"window", "bare", "text"}) {
+            if (argv[i] == std::string("--child=") + mode) {
+                int childArgc = 1;
+                return RunChild(childArgc, argv, mode);
+            }
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
