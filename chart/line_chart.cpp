@@ -129,12 +129,17 @@ struct LineChart::Private
     const ChartLayout& currentLayout() const
     {
         if (layoutDirty || layout.size != q->size()) {
-            layout = LayOutChart(layoutInput());
+            layout = layOutWhatIsKnown();
             layoutDirty = false;
         }
         return layout;
     }
-    LayoutInput layoutInput() const;
+    // How much of the series a layout reads: its first values and its
+    // extremes, its extremes only, or nothing (as if it were empty).
+    enum class Known { Everything, Extremes, Nothing };
+    LayoutInput layoutInput(Known known) const;
+    ChartLayout layOutWhatIsKnown() const;
+    mutable Known laidOut = Known::Everything;  // by the present layout
     void sampleShown();
     void paintParts(QPainter* p)
     {
@@ -151,11 +156,21 @@ struct LineChart::Private
 
     bool keep(const AxisRange& bottom, const AxisRange& left)
     {
-        if (!Keepable(bottom, Magnitude(xExtremes())) || !Keepable(left, Magnitude(yExtremes())))
+        if (!Keepable(bottom, Magnitude(xExtremes())) || !Keepable(left, yMagnitude()))
             return false;
         kept = std::make_pair(bottom, left);
         changed();
         return true;
+    }
+    // The largest magnitude of the ys, or 0 when a trajectory's next fails
+    // to recompute them.
+    long double yMagnitude() const
+    {
+        try {
+            return Magnitude(yExtremes());
+        } catch (...) {
+            return 0;
+        }
     }
     void zoom(QPoint from, QPoint to);
     void scroll(QPoint delta);
@@ -166,7 +181,7 @@ struct LineChart::Private
     }
 };
 
-LayoutInput LineChart::Private::layoutInput() const
+LayoutInput LineChart::Private::layoutInput(Known known) const
 {
     LayoutInput in;
     in.size = q->size();
@@ -177,10 +192,15 @@ LayoutInput LineChart::Private::layoutInput() const
     in.title = title;
     in.bottomTitle = bottomTitle;
     in.leftTitle = leftTitle;
-    in.empty = empty();
+    in.separators = SystemChartSeparators();
+    in.empty = empty() || known == Known::Nothing;
+    if (in.empty)
+        return in;
     in.bottomRange = shownBottom();
     in.leftRange = shownLeft();
-    in.firstValues = [this](qsizetype count) {
+    in.firstValues = [this, known](qsizetype count) {
+        if (known != Known::Everything)
+            return std::vector<double>();
         std::vector<SeriesStore::Point> points;
         store.read(0, count, points);
         std::vector<double> ys;
@@ -189,8 +209,24 @@ LayoutInput LineChart::Private::layoutInput() const
             ys.push_back(p.y);
         return ys;
     };
-    in.separators = SystemChartSeparators();
     return in;
+}
+
+// A trajectory's points are recomputed with its next, which does not fail
+// on them; should it throw all the same, the chart shows what it knows:
+// its axes without the legend, or, without the extremes, the empty chart's.
+// Nothing it throws reaches the event loop.
+ChartLayout LineChart::Private::layOutWhatIsKnown() const
+{
+    for (Known known : {Known::Everything, Known::Extremes}) {
+        try {
+            ChartLayout l = LayOutChart(layoutInput(known));
+            laidOut = known;
+            return l;
+        } catch (...) { }
+    }
+    laidOut = Known::Nothing;
+    return LayOutChart(layoutInput(Known::Nothing));
 }
 
 void LineChart::Private::sampleShown()
@@ -199,8 +235,13 @@ void LineChart::Private::sampleShown()
         return;
     const ChartLayout& l = currentLayout();
     shown.clear();
-    if (!empty())
-        store.sample(l.bottomRange.lower, l.bottomRange.upper, l.xr - l.xl + 1, shown);
+    try {
+        if (!empty())
+            store.sample(l.bottomRange.lower, l.bottomRange.upper, l.xr - l.xl + 1, shown);
+    } catch (...) {
+        // A trajectory's next failed (see layOutWhatIsKnown): no line.
+        shown.clear();
+    }
     shownDirty = false;
 }
 
@@ -358,9 +399,9 @@ void LineChart::Private::paintBand(QPainter* p) const
 
 void LineChart::Private::zoom(QPoint from, QPoint to)
 {
-    if (empty())
-        return;
     const ChartLayout& l = currentLayout();
+    if (empty() || laidOut == Known::Nothing)
+        return;
     keep(AxisRange {l.bottomAt(from.x()), l.bottomAt(to.x())},
          AxisRange {l.leftAt(to.y()), l.leftAt(from.y())});
 }
@@ -368,6 +409,8 @@ void LineChart::Private::zoom(QPoint from, QPoint to)
 void LineChart::Private::scroll(QPoint delta)
 {
     const ChartLayout& l = currentLayout();
+    if (laidOut == Known::Nothing)
+        return;
     // The points follow the mouse: a move to the right shows what lies left.
     const long double dx
         = (l.bottomRange.upper - l.bottomRange.lower) * delta.x() / std::max(1, l.xr - l.xl);

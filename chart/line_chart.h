@@ -66,11 +66,18 @@ public:
     void appendTrajectory(double x, std::span<const double> ys);
     // Clears the series for the trajectory of a recurrence: the points
     // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
-    // (x0 + 2, next(next(y0))), … and next is deterministic and does not fail
-    // on them. The chart then keeps a checkpoint and the extremes of every
-    // 256 points instead of the points, and recomputes what it shows, so a
-    // series of 2^31 points takes about 200 MB. The picture is the same as
-    // for the same points appended after clear().
+    // (x0 + 2, next(next(y0))), … The chart then keeps a checkpoint and the
+    // extremes of every 256 points instead of the points, and recomputes what
+    // it shows, so a series of 2^31 points takes about 200 MB. The picture is
+    // the same as for the same points appended after clear().
+    // next's contract: it is pure, giving the same bits for the same argument
+    // on every call and changing nothing else, and it does not fail on the
+    // trajectory's points. The chart calls it again, on the thread it lives in,
+    // whenever it paints, lays itself out, is zoomed or scrolled, or is asked
+    // for a point, for as long as it holds the series. Should it throw all
+    // the same, painting and the mouse catch it and the chart shows what it
+    // knows without it (its axes, no legend and no line) until the series
+    // changes; yValue() lets it through to its caller.
     void beginTrajectory(std::function<double(double)> next);
     // The last `period` points appended are one full cycle of the
     // trajectory: the series goes on repeating them, x still rising by one

@@ -140,7 +140,9 @@ const double* SeriesStore::block(qsizetype b) const
     }
     Cached& c = cache_[cacheNext_];
     cacheNext_ = 1 - cacheNext_;
-    c.block = b;
+    // Named for its block only once whole: should next throw, the entry
+    // holds no block.
+    c.block = -1;
     c.ys.resize(std::size_t(count));
     double y = starts_[std::size_t(b)];
     c.ys[0] = y;
@@ -148,6 +150,7 @@ const double* SeriesStore::block(qsizetype b) const
         y = next_(y);
         c.ys[std::size_t(i)] = y;
     }
+    c.block = b;
     return c.ys.data();
 }
 

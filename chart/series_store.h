@@ -80,6 +80,10 @@ public:
 
     // Empties the store. With next, the points to come are its trajectory:
     // the caller appends (x0, y0), (x0 + 1, next(y0)), … and nothing else.
+    // next is pure (the same bits for the same argument on every call, no
+    // other effect) and does not fail on those points: the store calls it
+    // again to recompute them whenever they are read. Should it throw, the
+    // read lets the exception through and the store stays as it was.
     void reset(Next next = {});
     bool isTrajectory() const { return static_cast<bool>(next_); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include <QtTest>
@@ -22,6 +23,7 @@
 namespace {
 
 using ChartTest::Drag;
+using ChartTest::RedPixels;
 using ChartTest::Settle;
 
 using Next = std::function<double(double)>;
@@ -124,6 +126,7 @@ private slots:
     void repeatsDrawAsAppended_data();
     void repeatsDrawAsAppended();
     void repeatsReachTheLongestSeries();
+    void brokenNextStaysInsideThePaint();
     void samplesEachColumnsTrueRange_data();
     void samplesEachColumnsTrueRange();
 };
@@ -529,6 +532,57 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     chart.show();
     Settle();
     QVERIFY(!chart.grab().isNull());
+}
+
+// A next that breaks its contract and throws while the chart recomputes its
+// points: no paint, layout or drag lets the exception out to the event loop;
+// the chart shows its titles and axes without the line or the legend, and
+// all of it again once next works and the series changes.
+void TrajectoryChartTest::brokenNextStaysInsideThePaint()
+{
+    bool broken = false;
+    const Next next = [&broken](double y) {
+        if (broken)
+            throw std::runtime_error("next broke its contract");
+        return Logistic(y);
+    };
+    const std::vector<double> ys = Trajectory(Logistic, 0.3, 5000);
+    LineChart chart;
+    chart.setTitle(QStringLiteral("Численность от времени"));
+    chart.resize(297, 185);
+    chart.beginTrajectory(next);
+    chart.appendTrajectory(1, ys);
+    broken = true;
+    chart.show();
+    QImage image;
+    try {
+        Settle();
+        image = chart.grab().toImage();
+        const QRect plot = chart.plotRect();
+        Drag(chart, Qt::LeftButton, plot.topLeft() + QPoint(5, 5), plot.center());
+        Drag(chart, Qt::RightButton, plot.center(), plot.center() + QPoint(9, 9));
+        Settle();
+        chart.grab();
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    // Without its extremes the chart has no range to zoom or scroll.
+    QVERIFY(!chart.hasKeptRange());
+    QVERIFY(chart.legendRows().isEmpty());
+    QVERIFY(chart.legendRect().isNull());
+    QCOMPARE(RedPixels(image, chart.plotRect()), 0);
+    // The title is painted, blue above the plot.
+    int blue = 0;
+    for (int y = 0; y < chart.plotRect().top() - 2; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            blue += image.pixelColor(x, y) == QColor(Qt::blue);
+    QVERIFY(blue > 20);
+
+    broken = false;
+    const double after[] = {Logistic(ys.back())};
+    chart.appendTrajectory(5001, after);
+    QCOMPARE(chart.legendRows().first(), FormatChartNumber(ys[0], SystemChartSeparators()));
+    QVERIFY(RedPixels(chart.grab().toImage(), chart.plotRect()) > 100);
 }
 
 void TrajectoryChartTest::samplesEachColumnsTrueRange_data()
