@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   g++ cmake ninja-build pkgconf
   clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-wayland libgl-dev
   qt6-tools-dev qt6-l10n-tools qt6-gtk-platformtheme
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev

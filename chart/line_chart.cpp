@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QPainter>
 
 #include "chart_layout.h"
+#include "line_chart_accessible.h"
 #include "series_store.h"
 
 namespace {
@@ -80,6 +82,18 @@ AxisRange AutoRange(const SeriesStore::Extremes& e)
     const long double v = e.min;
     const long double half = std::max(1.0L, std::fabs(v) * 0x1p-40L);
     return {v - half, v + half};
+}
+
+// "1 точка", "3 точки", "11 точек", "2 147 483 647 точек".
+QString PointsInWords(qsizetype n, const ChartSeparators& separators)
+{
+    const qsizetype last = n % 10;
+    const qsizetype lastTwo = n % 100;
+    const char* word = lastTwo >= 11 && lastTwo <= 14 ? "точек"
+        : last == 1                                   ? "точка"
+        : last >= 2 && last <= 4                      ? "точки"
+                                                      : "точек";
+    return FormatChartNumber(double(n), separators) + u' ' + QString::fromUtf8(word);
 }
 
 }  // namespace
@@ -170,6 +184,22 @@ struct LineChart::Private
             return Magnitude(yExtremes());
         } catch (...) {
             return 0;
+        }
+    }
+    // Tells a screen reader of a new title or description, once each.
+    QString announcedName, announcedDescription;
+    void announce()
+    {
+        if (title != announcedName) {
+            announcedName = title;
+            QAccessibleEvent event(q, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        const QString description = q->description();
+        if (description != announcedDescription) {
+            announcedDescription = description;
+            QAccessibleEvent event(q, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
         }
     }
     void zoom(QPoint from, QPoint to);
@@ -425,6 +455,11 @@ LineChart::LineChart(QWidget* parent)
     , d(std::make_unique<Private>())
 {
     d->q = this;
+    static const bool accessible = [] {
+        QAccessible::installFactory(LineChartAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setMinimumSize(40, 30);
     d->changed();
 }
@@ -565,6 +600,32 @@ bool LineChart::hasKeptRange() const
     return d->kept.has_value();
 }
 
+QString LineChart::description() const
+{
+    if (d->empty())
+        return QStringLiteral("Нет точек.");
+    const ChartSeparators separators = SystemChartSeparators();
+    auto range = [&separators](const QString& title, const char* untitled,
+                               const SeriesStore::Extremes& e) {
+        return QStringLiteral("%1: от %2 до %3")
+            .arg(title.isEmpty() ? QString::fromUtf8(untitled) : title,
+                 FormatChartNumber(e.min, separators), FormatChartNumber(e.max, separators));
+    };
+    QStringList parts {PointsInWords(count(), separators),
+                       range(d->bottomTitle, "По горизонтали", d->xExtremes())};
+    try {
+        const SeriesStore::Extremes y = d->yExtremes();
+        if (!y.empty())
+            parts << range(d->leftTitle, "По вертикали", y);
+    } catch (...) {
+        // A trajectory's next failed (see beginTrajectory): no ys to tell.
+    }
+    const QStringList rows = legendRows();
+    if (!rows.isEmpty())
+        parts << QStringLiteral("Легенда: ") + rows.join(QStringLiteral("; "));
+    return parts.join(QStringLiteral(". ")) + u'.';
+}
+
 void LineChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -589,6 +650,8 @@ void LineChart::paintEvent(QPaintEvent*)
         p.drawImage(QPoint(0, 0), d->layer);
     }
     d->paintBand(&p);
+    if (QAccessible::isActive())
+        d->announce();
 }
 
 void LineChart::resizeEvent(QResizeEvent* event)

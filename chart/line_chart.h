@@ -111,6 +111,13 @@ public:
     QRect plotRect() const;
     // True after a zoom or scroll, until the automatic scale is restored.
     bool hasKeptRange() const;
+    // What a sighted reader reads off the chart, in words, for a screen
+    // reader: how many points, the xs from the first to the last, the ys
+    // from the lowest to the highest (each axis by its title), and the
+    // legend's rows, every number in the chart's own form:
+    // "4 точки. Время: от 1 до 4. Численность: от 1 до 5. Легенда: 1; 3; 2; 5."
+    // A screen reader hears of a change at the repaint that shows it.
+    QString description() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

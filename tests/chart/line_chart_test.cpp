@@ -2,10 +2,16 @@
 // The chart as a user meets it: its number format, where its labels go, its
 // scale, its legend and its mouse, under the offscreen platform. The binary
 // runs once under an English and once under a Russian regional setting.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtTest>
 
 #include "chart_test_support.h"
@@ -92,6 +98,7 @@ private slots:
     void drawsExtremeValues_data();
     void drawsExtremeValues();
     void keepsPointsInAscendingOrder();
+    void readsToAScreenReader();
 };
 
 void LineChartTest::formatsNumbers_data()
@@ -619,6 +626,86 @@ void LineChartTest::keepsPointsInAscendingOrder()
         QCOMPARE(chart.xValue(i), i + 1.0);
         QCOMPARE(chart.yValue(i), 10.0 * (i + 1));
     }
+}
+
+namespace {
+
+// The accessibility events sent, as a screen reader would receive them.
+QList<std::pair<QObject*, QAccessible::Event>> AccessibleEvents;
+
+void RecordAccessibleEvent(QAccessibleEvent* event)
+{
+    AccessibleEvents.push_back({event->object(), event->type()});
+}
+
+int EventsOf(QObject* object, QAccessible::Event type)
+{
+    return int(std::count(AccessibleEvents.begin(), AccessibleEvents.end(),
+                          std::pair<QObject*, QAccessible::Event>(object, type)));
+}
+
+}  // namespace
+
+// The chart through Qt's accessibility interface: a chart named by its
+// title, described by what its picture shows, with no nameless part inside;
+// each change of points is told once, at the repaint that shows it.
+void LineChartTest::readsToAScreenReader()
+{
+    if (!SystemIsRussian())
+        QSKIP("the description is written with the Russian separators");
+    const QAccessible::UpdateHandler previous
+        = QAccessible::installUpdateHandler(RecordAccessibleEvent);
+    // As a screen reader turns it on.
+    QPlatformAccessibility* platform
+        = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform)
+        QFAIL("the platform has no accessibility");
+    platform->setActive(true);
+    AccessibleEvents.clear();
+    {
+        ShownChart shown({{1, 1}, {2, 3}, {3, 2.5}, {4, 5}});
+        LineChart& chart = shown.chart;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&chart);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Chart);
+        QCOMPARE(face->childCount(), 0);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Численность от времени"));
+        QCOMPARE(face->text(QAccessible::Description),
+                 QStringLiteral("4 точки. Время: от 1 до 4. Численность: от 1 до 5. "
+                                "Легенда: 1; 3; 2,5; 5."));
+        QCOMPARE(EventsOf(&chart, QAccessible::DescriptionChanged), 1);
+        QCOMPARE(EventsOf(&chart, QAccessible::NameChanged), 1);
+
+        // Many appends, one repaint: one change told, the new figures in it.
+        for (int i = 5; i <= 21; ++i)
+            chart.append(i, -1e20 * i);
+        QCOMPARE(EventsOf(&chart, QAccessible::DescriptionChanged), 1);
+        Settle();
+        chart.repaint();
+        QCOMPARE(EventsOf(&chart, QAccessible::DescriptionChanged), 2);
+        const QString description = face->text(QAccessible::Description);
+        QVERIFY2(description.startsWith(QStringLiteral("21 точка. Время: от 1 до 21. "
+                                                       "Численность: от -2,1E21 до 5. "
+                                                       "Легенда: 1; 3; 2,5; 5; -")),
+                 qPrintable(description));
+        // A repaint that shows nothing new tells nothing.
+        chart.repaint();
+        QCOMPARE(EventsOf(&chart, QAccessible::DescriptionChanged), 2);
+
+        chart.setTitle(QStringLiteral("Численность от b"));
+        Settle();
+        chart.repaint();
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Численность от b"));
+        QCOMPARE(EventsOf(&chart, QAccessible::NameChanged), 2);
+
+        chart.clear();
+        QCOMPARE(face->text(QAccessible::Description), QStringLiteral("Нет точек."));
+        // The program's own name for it comes first.
+        chart.setAccessibleName(QStringLiteral("График"));
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("График"));
+    }
+    platform->setActive(false);
+    QAccessible::installUpdateHandler(previous);
 }
 
 QTEST_MAIN(LineChartTest)
