@@ -96,6 +96,83 @@ QString PointsInWords(qsizetype n, const ChartSeparators& separators)
     return FormatChartNumber(double(n), separators) + u' ' + QString::fromUtf8(word);
 }
 
+// Lines are painted on whole device pixels, so that each is one width all
+// along at any scale: a line one logical pixel wide is k = round(scale)
+// device pixels wide (one at least), starting at the device pixel where its
+// logical pixel starts; the axis lines are 2k, a dot of a dotted line k
+// long. Lengths are rounded to device pixels. At scale 1 these are the
+// logical pixels themselves. While it lives, the painter draws in device
+// pixels.
+class OnDevicePixels
+{
+public:
+    explicit OnDevicePixels(QPainter* p)
+        : p_(p)
+        , scale_(p->device()->devicePixelRatio())
+        , k(std::max(1, qRound(scale_)))
+    {
+        p_->save();
+        p_->setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_));
+    }
+    ~OnDevicePixels() { p_->restore(); }
+    OnDevicePixels(const OnDevicePixels&) = delete;
+    OnDevicePixels& operator=(const OnDevicePixels&) = delete;
+
+    // The device pixel where a logical pixel starts: the first whose centre
+    // lies in it.
+    int at(int logical) const { return int(std::ceil(logical * scale_ - 0.5)); }
+    int length(int logical) const { return std::max(1, qRound(logical * scale_)); }
+
+    QPen dotted(const QColor& colour) const
+    {
+        QPen pen(colour, k, Qt::DotLine);
+        if (k > 1)
+            pen.setCapStyle(Qt::FlatCap);
+        return pen;
+    }
+    // A line of the painter's pen, k wide, over the device pixels [from, to]
+    // of a row or column.
+    void horizontal(QPainter* p, int row, int from, int to) const
+    {
+        if (k == 1)
+            p->drawLine(from, row, to, row);
+        else
+            p->drawLine(QPointF(from, row + k / 2.0), QPointF(to + k, row + k / 2.0));
+    }
+    void vertical(QPainter* p, int column, int from, int to) const
+    {
+        if (k == 1)
+            p->drawLine(column, from, column, to);
+        else
+            p->drawLine(QPointF(column + k / 2.0, from), QPointF(column + k / 2.0, to + k));
+    }
+    // The outline of the painter's pen, k wide, on the device pixels of the
+    // rectangle's edges.
+    void outline(QPainter* p, const QRect& r) const
+    {
+        p->setBrush(Qt::NoBrush);
+        if (k == 1)
+            p->drawRect(r.adjusted(0, 0, -1, -1));
+        else
+            p->drawRect(QRectF(r).adjusted(k / 2.0, k / 2.0, -k / 2.0, -k / 2.0));
+    }
+    // A frame k wide inside a rectangle of device pixels.
+    void frame(QPainter* p, const QRect& r, const QColor& colour) const
+    {
+        p->fillRect(QRect(r.left(), r.top(), r.width(), k), colour);
+        p->fillRect(QRect(r.left(), r.bottom() + 1 - k, r.width(), k), colour);
+        p->fillRect(QRect(r.left(), r.top(), k, r.height()), colour);
+        p->fillRect(QRect(r.right() + 1 - k, r.top(), k, r.height()), colour);
+    }
+
+private:
+    QPainter* p_;
+    qreal scale_;
+
+public:
+    const int k;
+};
+
 }  // namespace
 
 struct LineChart::Private
@@ -278,50 +355,57 @@ void LineChart::Private::sampleShown()
 void LineChart::Private::paintPanel(QPainter* p) const
 {
     // A raised bevel of one pixel round the panel.
-    const int w = q->width();
-    const int h = q->height();
-    p->setPen(QPen(q->palette().color(QPalette::Light), 1));
-    p->drawLine(0, 0, w - 1, 0);
-    p->drawLine(0, 0, 0, h - 1);
-    p->setPen(QPen(q->palette().color(QPalette::Dark), 1));
-    p->drawLine(0, h - 1, w - 1, h - 1);
-    p->drawLine(w - 1, 0, w - 1, h - 1);
+    const OnDevicePixels d(p);
+    const int w = d.at(q->width());
+    const int h = d.at(q->height());
+    const QColor light = q->palette().color(QPalette::Light);
+    const QColor dark = q->palette().color(QPalette::Dark);
+    p->fillRect(QRect(0, 0, w, d.k), light);
+    p->fillRect(QRect(0, 0, d.k, h), light);
+    p->fillRect(QRect(0, h - d.k, w, d.k), dark);
+    p->fillRect(QRect(w - d.k, 0, d.k, h), dark);
 }
 
 void LineChart::Private::paintAxes(QPainter* p) const
 {
     const ChartLayout& l = currentLayout();
+    const OnDevicePixels d(p);
     auto column = [&](long double x) { return int(std::lround(l.columnOf(x))); };
     auto row = [&](long double y) { return int(std::lround(l.rowOf(y))); };
+    const int left = d.at(l.xl), right = d.at(l.xr), top = d.at(l.yt), bottom = d.at(l.yb);
 
     // The outline, through which the panel shows; a dotted grid line at
     // each label.
-    p->setBrush(Qt::NoBrush);
-    p->setPen(QPen(Qt::black, 1));
-    p->drawRect(QRect(l.xl, l.yt, l.xr - l.xl, l.yb - l.yt));
-    p->setPen(QPen(Gray, 1, Qt::DotLine));
+    p->fillRect(QRect(left, top, right + d.k - left, d.k), Qt::black);
+    p->fillRect(QRect(left, bottom, right + d.k - left, d.k), Qt::black);
+    p->fillRect(QRect(left, top, d.k, bottom + d.k - top), Qt::black);
+    p->fillRect(QRect(right, top, d.k, bottom + d.k - top), Qt::black);
+    p->setPen(d.dotted(Gray));
     for (long double t : l.bottom.ticks) {
         const int c = column(t);
         if (c > l.xl && c < l.xr)
-            p->drawLine(c, l.yt + 1, c, l.yb - 1);
+            d.vertical(p, d.at(c), d.at(l.yt + 1), d.at(l.yb - 1));
     }
     for (long double t : l.left.ticks) {
         const int r = row(t);
         if (r > l.yt && r < l.yb)
-            p->drawLine(l.xl + 1, r, l.xr - 1, r);
+            d.horizontal(p, d.at(r), d.at(l.xl + 1), d.at(l.xr - 1));
     }
 
     // The axis lines cover the outline's left column and bottom row and one
     // more outside; the ticks stand outside them.
-    p->fillRect(QRect(l.xl - 1, l.yt, AxisLine, l.yb - l.yt + AxisLine), Qt::black);
-    p->fillRect(QRect(l.xl - 1, l.yb, l.xr - l.xl + AxisLine, AxisLine), Qt::black);
+    const int axisLine = AxisLine * d.k;
+    const int axisLeft = left - (AxisLine - 1) * d.k;
+    p->fillRect(QRect(axisLeft, top, axisLine, bottom + axisLine - top), Qt::black);
+    p->fillRect(QRect(axisLeft, bottom, right + d.k - axisLeft, axisLine), Qt::black);
     auto ticks = [&](const std::vector<long double>& values, int length) {
         for (long double t : values)
-            p->fillRect(QRect(column(t), l.yb + AxisLine, 1, length), Gray);
+            p->fillRect(QRect(d.at(column(t)), bottom + axisLine, d.k, d.length(length)), Gray);
     };
     auto leftTicks = [&](const std::vector<long double>& values, int length) {
         for (long double t : values)
-            p->fillRect(QRect(l.xl - 1 - length, row(t), length, 1), Gray);
+            p->fillRect(QRect(axisLeft - d.length(length), d.at(row(t)), d.length(length), d.k),
+                        Gray);
     };
     ticks(l.bottom.ticks, TickOut);
     ticks(l.bottom.subTicks, SubTickOut);
@@ -329,10 +413,10 @@ void LineChart::Private::paintAxes(QPainter* p) const
     leftTicks(l.left.subTicks, SubTickOut);
 }
 
-// Aliased through pixel centres, one device pixel wide: a point's pixel is
-// the one its value maps into, the highest point's in the plot's top row and
-// the lowest's in its bottom row. A value that is not a number ends the line
-// and the next point starts it again.
+// Aliased through device pixel centres, one device pixel wide: a point's
+// pixel is the one its value maps into, the highest point's in the plot's
+// top row and the lowest's in its bottom row. A value that is not a number
+// ends the line and the next point starts it again.
 void LineChart::Private::paintLine(QPainter* p)
 {
     sampleShown();
@@ -341,14 +425,21 @@ void LineChart::Private::paintLine(QPainter* p)
     const ChartLayout& l = currentLayout();
     if (!(l.bottomRange.upper > l.bottomRange.lower))
         return;
-    p->save();
-    p->setClipRect(l.plot());
+    const OnDevicePixels d(p);
+    // The plot's device pixels, from its first column's to its last's: a
+    // layout of the same plot at the device's size.
+    ChartLayout device = l;
+    device.xl = d.at(l.xl);
+    device.xr = d.at(l.xr);
+    device.yt = d.at(l.yt);
+    device.yb = d.at(l.yb);
+    p->setClipRect(device.plot());
     p->translate(0.5, 0.5);
     p->setPen(QPen(SeriesColour, 0));
     p->setBrush(Qt::NoBrush);
     line.resize(qsizetype(shown.size()));
     for (std::size_t i = 0; i < shown.size(); ++i)
-        line[qsizetype(i)] = QPointF(l.columnOf(shown[i].x), l.rowOf(shown[i].y));
+        line[qsizetype(i)] = QPointF(device.columnOf(shown[i].x), device.rowOf(shown[i].y));
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (std::isnan(shown[std::size_t(i)].y)) {
@@ -357,7 +448,6 @@ void LineChart::Private::paintLine(QPainter* p)
         }
     }
     p->drawPolyline(line.constData() + start, int(line.size() - start));
-    p->restore();
 }
 
 void LineChart::Private::paintTexts(QPainter* p) const
@@ -397,34 +487,39 @@ void LineChart::Private::paintTexts(QPainter* p) const
     // The legend: a shadow, the white box with its frame, a row per point,
     // each a line sample and its value, right-aligned.
     const QRect& box = l.legend;
-    p->setPen(Qt::NoPen);
-    p->setBrush(Qt::black);
-    p->drawRect(box.translated(LegendShadow, LegendShadow));
-    p->setBrush(Qt::white);
-    p->drawRect(box);
-    p->setPen(QPen(Qt::black, 1));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(box.adjusted(0, 0, -1, -1));
-    p->setFont(legendFont);
-    const int sampleLeft = box.left() + 1 + LegendSide;
-    for (qsizetype i = 0; i < l.legendTexts.size(); ++i) {
-        const QRect& row = l.legendRows[std::size_t(i)];
-        const int middle = row.top() + l.rowHeight / 2;
-        p->setPen(QPen(SeriesColour, 1));
-        p->drawLine(sampleLeft, middle, sampleLeft + LegendSample - 1, middle);
-        p->setPen(Qt::black);
-        p->drawText(row, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                    l.legendTexts[i]);
+    {
+        const OnDevicePixels d(p);
+        const QRect onDevice(QPoint(d.at(box.left()), d.at(box.top())),
+                             QPoint(d.at(box.right()) + d.k - 1, d.at(box.bottom()) + d.k - 1));
+        const int shadow = d.length(LegendShadow);
+        p->fillRect(onDevice.translated(shadow, shadow), Qt::black);
+        p->fillRect(onDevice, Qt::white);
+        d.frame(p, onDevice, Qt::black);
+        const int sampleLeft = d.at(box.left() + 1 + LegendSide);
+        for (const QRect& row : l.legendRows) {
+            const int middle = d.at(row.top() + l.rowHeight / 2);
+            p->fillRect(QRect(sampleLeft, middle, d.length(LegendSample), d.k), SeriesColour);
+        }
     }
+    p->setFont(legendFont);
+    p->setPen(Qt::black);
+    for (qsizetype i = 0; i < l.legendTexts.size(); ++i)
+        p->drawText(l.legendRows[std::size_t(i)],
+                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                    l.legendTexts[i]);
 }
 
 void LineChart::Private::paintBand(QPainter* p) const
 {
     if (!band)
         return;
-    p->setPen(QPen(Qt::black, 1, Qt::DotLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(*band);
+    const OnDevicePixels d(p);
+    p->setPen(d.dotted(Qt::black));
+    // The band's QRect is the rectangle between the drag's ends, whose
+    // outline reaches one pixel past its right and bottom.
+    d.outline(p,
+              QRect(QPoint(d.at(band->left()), d.at(band->top())),
+                    QPoint(d.at(band->right() + 1) + d.k - 1, d.at(band->bottom() + 1) + d.k - 1)));
 }
 
 void LineChart::Private::zoom(QPoint from, QPoint to)

@@ -23,6 +23,15 @@
 // one a pixel; narrower, the line is a smear beside a column of digits.
 // Every number shown equals the value it stands for in its form: nothing is
 // cut off.
+//
+// At any display scale the lines stay crisp, each one width all along and
+// as wide as the others of its kind: they are painted on whole device
+// pixels. A line one logical pixel wide (the outline, the grid, the ticks,
+// the bevel, the legend's frame and line samples, the zoom rectangle) is
+// round(scale) device pixels wide, one at least, and starts at the device
+// pixel where its logical pixel starts; the axis lines are twice that. The
+// series' line is one device pixel wide at every scale, through the device
+// pixels its values map to. At scale 1 all of these are the logical pixels.
 #pragma once
 
 #include <functional>
