@@ -2,7 +2,7 @@
 #include "extended_log_exp.h"
 
 #include "extended_log_exp_inline.h"
-#include "recurrence.h"
+#include "model_error.h"
 
 #include <mpfr.h>
 

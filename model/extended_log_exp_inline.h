@@ -5,7 +5,7 @@
 #pragma once
 
 #include "extended_log_exp.h"
-#include "recurrence.h"
+#include "model_error.h"
 
 #include <bit>
 #include <cmath>

@@ -50,19 +50,6 @@ constexpr unsigned ErrorFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
               "x87 status word layout");
 
-const char* Message(ModelErrorKind kind)
-{
-    switch (kind) {
-    case ModelErrorKind::Overflow:
-        return "Floating point overflow";
-    case ModelErrorKind::InvalidOperation:
-        return "Invalid floating point operation";
-    case ModelErrorKind::DivisionByZero:
-        return "Floating point division by zero";
-    }
-    return "Invalid floating point operation";
-}
-
 [[gnu::cold, gnu::noinline]] void ClearErrorFlags()
 {
     std::feclearexcept(static_cast<int>(ErrorFlags));
@@ -278,11 +265,6 @@ template <class Checks>
 }
 
 }  // namespace
-
-ModelError::ModelError(ModelErrorKind kind)
-    : std::runtime_error(Message(kind))
-    , kind_(kind)
-{ }
 
 long double ModelPower(long double x, long double y)
 {
