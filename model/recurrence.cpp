@@ -2,6 +2,7 @@
 #include "recurrence.h"
 
 #include "extended_log_exp_inline.h"
+#include "round_to_integer.h"
 
 #include <cfenv>
 #include <cmath>
@@ -104,16 +105,6 @@ static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
 {
     ClearErrorFlags();
     asm volatile("" : "+t"(x), "+u"(y));
-}
-
-// v rounded to an integer in the current (nearest) rounding mode. The caller
-// keeps |v| well inside the int64 range, so fistp raises nothing but inexact.
-// Volatile so that it is never run ahead of the caller's range test.
-[[gnu::always_inline]] inline std::int64_t RoundToInteger(long double v)
-{
-    std::int64_t n;
-    asm volatile("fistpll %0" : "=m"(n) : "t"(v) : "st");
-    return n;
 }
 
 // Which rule of ModelPower applies. Rule 3 also yields its integer.
