@@ -304,7 +304,7 @@ TEST(ExtendedLogExp, FastPhaseStaysWithinItsErrorBound)
 // ln: no such list for the 64-bit format was found (CORE-MATH's binary80
 // functions have log2l, not logl; Lefevre and Muller's published tables are
 // for double precision). These are the closest to a midpoint of our own
-// search: 1.2·10^9 random arguments, over the whole range and over 2^-10 to
+// search: 5.2·10^9 random arguments, over the whole range and over 2^-10 to
 // 2^20 where populations lie, filtered through the fast phase's
 // approximation and confirmed with MPFR at 400 bits.
 
@@ -331,17 +331,20 @@ const HardCase HardCases[] = {
     {Exp, 0xa.ffffffffff87p-47L, 68, false},
     {Exp, -0xd.1870aacba36f5f8p+0L, 58, false},
     {Exp, 0x8.46fd163317b1667p-4L, 58, false},
-    // ln, near a midpoint.
+    // ln, near a midpoint. The two of 2^13901 and 2^15060 are also where the
+    // slow phase once left MPFR's overflow flag behind.
+    {Log, 0xb.dc858db7332379fp+8217L, 32, true},
+    {Log, 0xf.1aa9c8a5f0ea17bp+16351L, 31, true},
+    {Log, 0xb.60d4c36bc186cfp+2L, 30, true},
+    {Log, 0xa.3f48ba836b12f76p+4L, 30, true},
     {Log, 0xc.de0f3fd26bf3428p+4689L, 29, true},
+    {Log, 0xf.abaa0e0dda976fcp+7930L, 29, true},
+    {Log, 0xa.ff0d847d4fe26dap-107L, 29, true},
+    {Log, 0xf.55b5d73da3508e1p+8L, 29, true},
+    {Log, 0xd.2250a9f5a6f9801p+1L, 29, true},
+    {Log, 0xf.a1edbb3205157b3p+7L, 29, true},
     {Log, 0xf.7991ea2c79b965dp+15060L, 28, true},
-    {Log, 0x9.b5f0ff0fd5f1c6dp-11809L, 28, true},
     {Log, 0x9.76a43aa6a0fd636p+13901L, 27, true},
-    {Log, 0xf.83c9c62f3f1ba7ep-2853L, 27, true},
-    {Log, 0xf.b8b5db577e33174p-7L, 27, true},
-    {Log, 0xc.6fd222fd37de084p+12L, 27, true},
-    {Log, 0xc.0a7546b79563382p-8L, 26, true},
-    {Log, 0xf.6c3471e9b39e1dep+12L, 26, true},
-    {Log, 0x9.fe3334e7603593fp-1L, 26, true},
 };
 
 // The bits of the exact result after its 64th: the round bit, then the run
