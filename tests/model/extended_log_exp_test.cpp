@@ -299,8 +299,8 @@ TEST(ExtendedLogExp, FastPhaseStaysWithinItsErrorBound)
 // project (https://core-math.gitlabpages.inria.fr/, src/binary80/exp/expl.wc:
 // the arguments in [2^-65, 0x1.484p+9), and their negatives, whose results
 // have at least 54 identical bits after the round bit, found with BaCSeL,
-// the lattice search of Lefevre, Stehle and Zimmermann), the hardest of a
-// sample from three of its regions.
+// the lattice search of Hanrot, Lefevre, Stehle and Zimmermann), the hardest
+// of a sample from three of its regions.
 // ln: no such list for the 64-bit format was found (CORE-MATH's binary80
 // functions have log2l, not logl; Lefevre and Muller's published tables are
 // for double precision). These are the closest to a midpoint of our own
