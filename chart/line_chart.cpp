@@ -182,7 +182,8 @@ struct LineChart::Private
     std::vector<SeriesStore::Point> shown;  // the points the line is drawn through, reused
     QPolygonF line;                         // and their pixels, reused
     bool shownDirty = true;
-    QImage layer;                                         // what paintEvent paints on, reused
+    QImage layer;  // what paintEvent paints on, kept until the chart changes
+    bool layerDirty = true;
     std::optional<std::pair<AxisRange, AxisRange>> kept;  // bottom, left
     QString title, bottomTitle, leftTitle;
 
@@ -214,6 +215,7 @@ struct LineChart::Private
     {
         layoutDirty = true;
         shownDirty = true;
+        layerDirty = true;
         q->update();
     }
 
@@ -733,15 +735,19 @@ void LineChart::paintEvent(QPaintEvent*)
         // antialiased edges blend once, with the colour, and keep the shades
         // users know (painted straight onto the colour, some round one step
         // apart).
+        // A repaint with nothing changed (an expose, the zoom band) only
+        // lays the layer down again.
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (d->layer.size() != pixels)
-            d->layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        d->layer.setDevicePixelRatio(ratio);
-        d->layer.fill(Qt::transparent);
-        QPainter onLayer(&d->layer);
-        d->paintParts(&onLayer);
-        onLayer.end();
+        if (d->layerDirty || d->layer.size() != pixels || d->layer.devicePixelRatio() != ratio) {
+            if (d->layer.size() != pixels)
+                d->layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            d->layer.setDevicePixelRatio(ratio);
+            d->layer.fill(Qt::transparent);
+            QPainter onLayer(&d->layer);
+            d->paintParts(&onLayer);
+            d->layerDirty = false;
+        }
         p.drawImage(QPoint(0, 0), d->layer);
     }
     d->paintBand(&p);
