@@ -19,7 +19,7 @@ PACKAGES=(
   libxkbcommon-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev
   desktop-file-utils appstream dpkg-dev file lintian
-  fonts-liberation fonts-dejavu-core locales
+  fonts-liberation fonts-dejavu-core locales qt6-base-private-dev
 )
 
 usage() {

@@ -4,9 +4,107 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QStringList>
 #include <QTranslator>
+#include <qpa/qplatformfontdatabase.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// The sizes the program's icon is drawn in: the full drawing from 48 pixels
+// up; the small sizes are simplified drawings of their own, since the full
+// one is illegible there.
+constexpr std::array IconSizes {16, 32, 48, 64, 128};
+
+// The program's icon, its files decoded only when a size of it is first
+// drawn: a window system that never shows it (the offscreen one) never pays
+// for them; one that sends every size to the desktop with the window (X11)
+// decodes them there, as before.
+class LazyIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        // Known without decoding a file; every file has every mode and state.
+        Q_UNUSED(mode);
+        Q_UNUSED(state);
+        QList<QSize> sizes;
+        for (const int size : IconSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new LazyIconEngine; }
+    QString key() const override { return QStringLiteral("PopulationIcon"); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!icon_) {
+            icon_ = std::make_unique<QIcon>();
+            for (const int size : IconSizes)
+                icon_->addFile(QStringLiteral(":/icons/population-%1.png").arg(size),
+                               QSize(size, size));
+        }
+        return *icon_;
+    }
+
+    std::unique_ptr<QIcon> icon_;
+};
+
+// Names the window's faces as aliases of the installed family they are
+// drawn in, so each is found at its first use. A name the font database
+// does not have is otherwise looked up in fontconfig, which sorts every
+// installed font for it: a few milliseconds of every start for each name.
+void SetUpFonts()
+{
+    // Reads the installed families (fontconfig's set-up, which any text
+    // needs); after it the database knows them all.
+    const QStringList installed = QFontDatabase::families();
+    const auto has = [&installed](const QString& family) {
+        return installed.contains(family, Qt::CaseInsensitive);
+    };
+    const QString liberation = QStringLiteral("Liberation Sans");
+    const QString layoutFace = QStringLiteral("MS Sans Serif");  // exists only on Windows
+    const QString chartFace = QStringLiteral("Arial");
+    if (has(liberation)) {
+        // Arial's metrics, close to MS Sans Serif at 8 points, with Cyrillic;
+        // the face fontconfig gives for Arial too. A true Arial, where it is
+        // installed, stays what the charts are drawn in.
+        if (!has(layoutFace))
+            QPlatformFontDatabase::registerAliasToFontFamily(liberation, layoutFace);
+        if (!has(chartFace))
+            QPlatformFontDatabase::registerAliasToFontFamily(liberation, chartFace);
+    } else {
+        // The wider face with Cyrillic, found the slow way.
+        QFont::insertSubstitution(layoutFace, QStringLiteral("DejaVu Sans"));
+    }
+
+    // Every text without a font of its own (the error box, the edit
+    // fields' context menu) is set in the window's face, not in whatever
+    // the system's sans-serif is: on a system with the Liberation fonts
+    // alone that is Liberation Mono.
+    QApplication::setFont(QFont(layoutFace, 8));
+}
+
+}  // namespace
 
 QString ApplicationTitle(QStringView programFileName)
 {
@@ -60,11 +158,7 @@ void SetUpApplication()
     const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QCoreApplication::setApplicationName(ApplicationTitle(file));
 
-    // "MS Sans Serif" exists only on Windows. Liberation Sans has Arial's
-    // metrics, close to it at 8 points; DejaVu Sans is the wider fallback.
-    // Both carry Cyrillic.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    SetUpFonts();
 
     // The layout's colours are fixed (a white window, button-face panels,
     // coloured chart titles); a dark theme's light text would vanish on them.
@@ -84,10 +178,5 @@ void SetUpApplication()
             delete translator;
     }
 
-    // The full drawing from 48 pixels up; the small sizes are simplified
-    // drawings of their own, since the full one is illegible there.
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/population-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(QIcon(new LazyIconEngine));
 }

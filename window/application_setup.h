@@ -21,9 +21,11 @@ QString ApplicationTitle(QStringView programFileName);
 // theme or a style to fill in.
 QPalette LightPalette();
 
-// Sets the application name to the title of the running program's file, and
-// maps the layout's font, "MS Sans Serif", to installed faces with Cyrillic
-// glyphs and similar metrics; sets LightPalette() as the application's
+// Sets the application name to the title of the running program's file;
+// has the layout's font, "MS Sans Serif", and the charts' "Arial" drawn in
+// Liberation Sans (Arial's metrics, Cyrillic glyphs; DejaVu Sans for the
+// layout's where it is missing), each found at its first use, and makes the
+// layout's font the application's default; sets LightPalette() as the application's
 // palette, installs the Russian translation of the Qt texts the window shows
 // (the edit fields' context menu, the error box's button) and sets the
 // program's icon on every window. Call once, after the QApplication exists
