@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from starting the process to the main window painted on screen
-// with both charts drawn, on Qt's offscreen platform.
+// with both charts drawn, on Qt's offscreen platform and on a real X server.
 //
-//   startup_bench --benchmark_counters_tabular=true
+//   xvfb-run -a -s '-screen 0 1400x900x24' startup_bench --benchmark_counters_tabular=true
+//
+// Startup/offscreen runs its children on the offscreen platform; Startup/x11
+// on the X server of DISPLAY (Xvfb above: the window is created, mapped and
+// painted on receiving the server's Expose, its drawing put to the server),
+// and is skipped without one.
 //
 // Each run starts this program again as a child that does what the
 // program's entry does (the application, its set-up, Form1 shown) and
@@ -16,6 +21,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 #include <qcustomplot.h>
 
 #include <spawn.h>
@@ -71,7 +77,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        // A chart may repaint itself as soon as it has replotted; the
+        // window is painted on the screen only once the server has exposed
+        // it (on the offscreen platform, as soon as it is shown).
+        const QWindow* handle = window_->windowHandle();
+        if (event->type() == QEvent::Paint && handle && handle->isExposed()) {
             if (watched == window_)
                 windowPainted_ = true;
             else if (replotted_.contains(watched))
@@ -146,12 +156,27 @@ double StartChild(const char* mode)
     return double(std::stoll(out) - start) / 1e6;
 }
 
-void Startup(benchmark::State& state)
+void Startup(benchmark::State& state, const char* platform)
 {
+    if (std::strcmp(platform, "xcb") == 0 && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X server: run under xvfb-run -a");
+        return;
+    }
+    setenv("QT_QPA_PLATFORM", platform, 1);
     double best = 1e300, baseline = 1e300;
     for (auto _ : state) {
-        const double ms = StartChild("window");
-        const double bare = StartChild("bare");
+        // The X server tears down the last child's window while the next
+        // one starts: each child starts on an idle server, and the two go
+        // first in turn.
+        const auto start = [](const char* mode) {
+            usleep(100'000);
+            return StartChild(mode);
+        };
+        const bool windowFirst = state.iterations() % 2 == 0;
+        const double first = start(windowFirst ? "window" : "bare");
+        const double second = start(windowFirst ? "bare" : "window");
+        const double ms = windowFirst ? first : second;
+        const double bare = windowFirst ? second : first;
         if (ms < 0 || bare < 0) {
             state.SkipWithError("a child did not report its first paint");
             return;
@@ -164,7 +189,14 @@ void Startup(benchmark::State& state)
     state.counters["baseline_ms"] = baseline;
     state.counters["ratio"] = best / baseline;
 }
-BENCHMARK(Startup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, offscreen, "offscreen")
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, x11, "xcb")
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -177,8 +209,6 @@ int main(int argc, char** argv)
             return RunChild(childArgc, argv, std::strcmp(argv[i], "--child=window") == 0);
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
