@@ -106,6 +106,8 @@ private:
 
 int RunChild(int argc, char** argv, bool window)
 {
+    if (window)
+        StartReadingFontConfiguration();
     QApplication application(argc, argv);
     if (!window) {
         QWidget bare;

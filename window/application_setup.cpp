@@ -12,8 +12,12 @@
 #include <QTranslator>
 #include <qpa/qplatformfontdatabase.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <array>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -69,6 +73,38 @@ private:
     std::unique_ptr<QIcon> icon_;
 };
 
+// fontconfig's reading of the system's font configuration (some fifty XML
+// files, at every start), begun before the application object exists.
+class FontConfigurationReader
+{
+public:
+    void Start()
+    {
+        if (thread_.joinable())
+            return;
+        try {
+            thread_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: fontconfig reads it when Qt first asks.
+        }
+    }
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ~FontConfigurationReader() { Wait(); }
+
+private:
+    std::thread thread_;
+};
+
+FontConfigurationReader& Reader()
+{
+    static FontConfigurationReader reader;
+    return reader;
+}
+
 // Names the window's faces as aliases of the installed family they are
 // drawn in, so each is found at its first use. A name the font database
 // does not have is otherwise looked up in fontconfig, which sorts every
@@ -76,7 +112,9 @@ private:
 void SetUpFonts()
 {
     // Reads the installed families (fontconfig's set-up, which any text
-    // needs); after it the database knows them all.
+    // needs); after it the database knows them all. Qt would read the
+    // configuration itself as well if the reader were still at it.
+    Reader().Wait();
     const QStringList installed = QFontDatabase::families();
     const auto has = [&installed](const QString& family) {
         return installed.contains(family, Qt::CaseInsensitive);
@@ -105,6 +143,11 @@ void SetUpFonts()
 }
 
 }  // namespace
+
+void StartReadingFontConfiguration()
+{
+    Reader().Start();
+}
 
 QString ApplicationTitle(QStringView programFileName)
 {

@@ -9,6 +9,12 @@
 #include <QString>
 #include <QStringView>
 
+// Starts reading the system's font configuration on a thread of its own, so
+// that it goes on while the application object connects to the window
+// system and loads its plug-ins; SetUpApplication() waits for it. Call it
+// first, before the QApplication exists.
+void StartReadingFontConfiguration();
+
 // The title for a program file name: the name up to its first ".", its first
 // character kept as it is and every further letter in lower case.
 // Examples: "Population" -> "Population", "POPULATION.EXE" -> "Population",
