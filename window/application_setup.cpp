@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_setup.h"
 
+#include "icon_pixels.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -14,22 +16,18 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <array>
 #include <memory>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-// The sizes the program's icon is drawn in: the full drawing from 48 pixels
-// up; the small sizes are simplified drawings of their own, since the full
-// one is illegible there.
-constexpr std::array IconSizes {16, 32, 48, 64, 128};
-
-// The program's icon, its files decoded only when a size of it is first
-// drawn: a window system that never shows it (the offscreen one) never pays
-// for them; one that sends every size to the desktop with the window (X11)
-// decodes them there, as before.
+// The program's icon, its pixmaps made from the built-in pixels only when a
+// size of it is first drawn: a window system that never shows it (the
+// offscreen one) never pays for them; one that sends every size to the
+// desktop with the window (X11) makes them there. The full drawing from 48
+// pixels up; the small sizes are simplified drawings of their own, since the
+// full one is illegible there.
 class LazyIconEngine : public QIconEngine
 {
 public:
@@ -47,12 +45,12 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        // Known without decoding a file; every file has every mode and state.
+        // Known without making a pixmap; every size has every mode and state.
         Q_UNUSED(mode);
         Q_UNUSED(state);
         QList<QSize> sizes;
-        for (const int size : IconSizes)
-            sizes.append(QSize(size, size));
+        for (const IconImage& image : IconImages())
+            sizes.append(QSize(image.width, image.height));
         return sizes;
     }
     QIconEngine* clone() const override { return new LazyIconEngine; }
@@ -63,9 +61,12 @@ private:
     {
         if (!icon_) {
             icon_ = std::make_unique<QIcon>();
-            for (const int size : IconSizes)
-                icon_->addFile(QStringLiteral(":/icons/population-%1.png").arg(size),
-                               QSize(size, size));
+            for (const IconImage& image : IconImages()) {
+                // Wraps the built-in pixels; the pixmap takes a copy.
+                const QImage pixels(reinterpret_cast<const uchar*>(image.pixels), image.width,
+                                    image.height, QImage::Format_ARGB32);
+                icon_->addPixmap(QPixmap::fromImage(pixels));
+            }
         }
         return *icon_;
     }
