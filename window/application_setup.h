@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets up on its application object before the window
-// exists: the title it shows on its error boxes, the fonts it falls back on,
-// its fixed light colours, the Russian texts of Qt's own controls and the
+// exists: the title it shows on its error boxes, the faces its fonts are
+// drawn in, its fixed light colours, the Russian texts of Qt's own controls and the
 // window icon.
 #pragma once
 
@@ -31,9 +31,9 @@ QPalette LightPalette();
 // has the layout's font, "MS Sans Serif", and the charts' "Arial" drawn in
 // Liberation Sans (Arial's metrics, Cyrillic glyphs; DejaVu Sans for the
 // layout's where it is missing), each found at its first use, and makes the
-// layout's font the application's default; sets LightPalette() as the application's
-// palette, installs the Russian translation of the Qt texts the window shows
-// (the edit fields' context menu, the error box's button) and sets the
-// program's icon on every window. Call once, after the QApplication exists
-// and before any window is created.
+// layout's font the application's default; sets LightPalette() as the
+// application's palette, installs the Russian translation of the Qt texts
+// the window shows (the edit fields' context menu, the error box's button)
+// and sets the program's icon on every window. Call once, after the
+// QApplication exists and before any window is created.
 void SetUpApplication();
