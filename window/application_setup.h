@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets up on its application object before the window
 // exists: the title it shows on its error boxes, the faces its fonts are
-// drawn in, its fixed light colours, the Russian texts of Qt's own controls and the
-// window icon.
+// drawn in, its fixed light colours, the Russian texts of Qt's own controls
+// and the window icon.
 #pragma once
 
 #include <QPalette>
