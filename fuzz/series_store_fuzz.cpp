@@ -22,9 +22,12 @@
 
 namespace {
 
+// What the input made, for the report of a failure.
+char context[256];
+
 [[noreturn]] void Fail(const char* what, long long at = -1)
 {
-    std::fprintf(stderr, "%s (at %lld)\n", what, at);
+    std::fprintf(stderr, "%s (at %lld) with %s\n", what, at, context);
     std::abort();
 }
 
@@ -87,9 +90,29 @@ double AnX(FuzzedDataProvider& in, qsizetype n)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const double a = Parameter(in, 0, 10);
-    const double b = Parameter(in, 0, 10);
-    const double R = Parameter(in, 0, 100);
+    double a = Parameter(in, 0, 10);
+    double b = Parameter(in, 0, 10);
+    double R = Parameter(in, 0, 100);
+    if (in.ConsumeBool()) {
+        // Parameters whose series settle on a fixed point or a cycle, early
+        // or late, so the repeats are exercised as often as the rest.
+        struct Settling
+        {
+            double a, b, R;
+        };
+        const Settling s = in.PickValueInArray<Settling>({{1, 1, 4},
+                                                          {1, 0.1, 4},
+                                                          {0, 1, 1},
+                                                          {1, 1, 0},
+                                                          {0.01, 4, 2.5},
+                                                          {0.01, 5, 3},
+                                                          {0.001, 8, 4},
+                                                          {1, 2, 1.5},
+                                                          {0.1, 3, 9}});
+        a = s.a;
+        b = s.b;
+        R = s.R;
+    }
     // Mostly short runs, now and then one of a few hundred thousand.
     const int bits = in.ConsumeIntegralInRange(0, 18);
     const std::int32_t n = in.ConsumeIntegralInRange<std::int32_t>(1, std::int32_t(1) << bits);
@@ -125,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     flush();
     if (period > 0)
         cyclic.repeatLast(qsizetype(period), n);
+    std::snprintf(context, sizeof context, "a %.17g, b %.17g, R %.17g, n %d, %s, period %lld", a, b,
+                  R, n, inRuns ? "in runs" : "point by point", static_cast<long long>(period));
 
     SeriesStore plain;
     try {
@@ -148,8 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int q = 0; q < 8 && in.remaining_bytes() > 0; ++q) {
         const qsizetype first = in.ConsumeIntegralInRange<qsizetype>(0, count);
         const qsizetype last = in.ConsumeIntegralInRange<qsizetype>(first, count);
-        if (!Same(cyclic.yExtremes(first, last), plain.yExtremes(first, last)))
+        if (!Same(cyclic.yExtremes(first, last), plain.yExtremes(first, last))) {
+            const SeriesStore::Extremes g = cyclic.yExtremes(first, last);
+            const SeriesStore::Extremes w = plain.yExtremes(first, last);
+            std::fprintf(stderr, "[%lld, %lld): %.17g..%.17g, not %.17g..%.17g\n",
+                         static_cast<long long>(first), static_cast<long long>(last), g.min, g.max,
+                         w.min, w.max);
             Fail("run extremes differ", first);
+        }
         if (first < count
             && (!Same(cyclic.at(first).x, plain.at(first).x)
                 || !Same(cyclic.at(first).y, plain.at(first).y)))
