@@ -46,7 +46,7 @@ using LabelExtent = std::function<int(const QString&)>;
 // than the narrowest label (one digit plus gap, at least a pixel) are never
 // tried, so there are at most pixelLength + 1 labels; minor ticks closer than
 // a pixel are left out. Nor is a step tried below 4 units in the last place
-// of the range's larger end as a long double (2^-61 of it): finer multiples
+// of the range's larger end as a long double (2^-62 to 2^-61 of it): finer multiples
 // would round onto each other. Every tick lies in the range (within a
 // billionth of it) and every label is FormatChartNumber of its tick.
 //
