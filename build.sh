@@ -17,7 +17,7 @@ PACKAGES=(
   libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
-  xvfb xauth xdotool imagemagick x11-utils libx11-dev
+  xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox
   desktop-file-utils appstream dpkg-dev file lintian
   fonts-liberation fonts-dejavu-core locales
 )
