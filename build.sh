@@ -18,6 +18,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libxkbcommon-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox
+  at-spi2-core python3-pyatspi dbus-daemon
   desktop-file-utils appstream dpkg-dev file lintian
   fonts-liberation fonts-dejavu-core locales
 )
