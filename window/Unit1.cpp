@@ -340,6 +340,8 @@ void TForm1::fitOuterSize()
         return;
     }
     outerSizeFitted_ = true;
+    // Later frame changes are the user's or the window manager's business.
+    frameWatch_.reset();
     if (windowState() != Qt::WindowNoState)
         return;
     // Qt gives the frame in whole logical pixels, rounded from the window
