@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QChar>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "animation.h"
 
 class Calculation;
+class FrameWatch;
 class QLineEdit;
 class QTimer;
 
@@ -86,8 +88,11 @@ private:
     QChar separator_;
     int deferred_ = 0;  // Deferred flags
     // The frame size is known only once the window system has framed the
-    // window; the outer size is fitted to it then, once.
+    // window; the outer size and the place are fitted to it then, once, so
+    // that the whole frame, title bar included, is on the screen.
     bool outerSizeFitted_ = false;
+    QPoint place_;  // where the frame's top-left corner was asked to go
+    std::unique_ptr<FrameWatch> frameWatch_;
     // A long calculation; after ui, so it goes first.
     std::unique_ptr<Calculation> calculation_;
 };
