@@ -168,13 +168,26 @@ int LinesThatFit(QMessageBox& box, QLabel* label, const QWidget* parent)
     const QFontMetrics metrics(label ? label->font() : box.font());
     box.setText(QStringLiteral("x"));
     const int oneLine = box.sizeHint().height();
+    // A line as the label lays it out, which can be a pixel taller than the
+    // font's line spacing (Liberation Sans at 8 points: 13 px, not 12):
+    // measured over ten lines, rounded up.
+    int lineHeight = metrics.lineSpacing();
+    if (label) {
+        const int one = label->sizeHint().height();
+        QStringList eleven;
+        for (int i = 0; i < 11; ++i)
+            eleven << QStringLiteral("x");
+        box.setText(eleven.join(LineBreak));
+        lineHeight = std::max(lineHeight, (label->sizeHint().height() - one + 9) / 10);
+        box.setText(QStringLiteral("x"));
+    }
     int frame = 0;
     if (parent && parent->window()->windowHandle()) {
         const QMargins margins = parent->window()->windowHandle()->frameMargins();
         frame = std::max(0, margins.top()) + std::max(0, margins.bottom());
     }
     const int room = screen->availableGeometry().height() - frame - oneLine;
-    return std::max(3, 1 + room / std::max(1, metrics.lineSpacing()));
+    return std::max(3, 1 + room / std::max(1, lineHeight));
 }
 
 void Report(QWidget* parent, const QString& message)
