@@ -16,12 +16,13 @@
 #include <QChar>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "animation.h"
+#include "calculation.h"
 
-class Calculation;
 class QLineEdit;
 class QTimer;
 
@@ -45,9 +46,11 @@ public:
     // The separator the number texts are read and written with.
     QChar decimalSeparator() const { return separator_; }
 
-    // Time series of up to this many generations are computed inside the
-    // click; longer ones on a worker thread while the window goes on.
-    static constexpr std::int32_t ClickGenerations = 1'000'000;
+    // How long a click computes a time series, about a frame: one that ends
+    // within it appears at once; a longer one goes on in a worker thread
+    // while the window goes on. Settable for tests that take either road.
+    static constexpr std::chrono::milliseconds ClickBudget {16};
+    void setClickBudget(std::chrono::steady_clock::duration budget) { clickBudget_ = budget; }
     // True from the start of a long calculation until its end: its last
     // point taken, and the b chart drawn, its error shown or its cancel done.
     bool isCalculating() const;
@@ -67,6 +70,7 @@ private:
     void tickDue();
     void calculationDone();
     void endCalculation();
+    void endSeries(const Calculation::End& end);
     void fitOuterSize();
 
     // What waits while an error box is open: the box's own event loop
@@ -85,6 +89,7 @@ private:
     model::DotRandom random_;
     QChar separator_;
     int deferred_ = 0;  // Deferred flags
+    std::chrono::steady_clock::duration clickBudget_ = ClickBudget;
     // The frame size is known only once the window system has framed the
     // window; the outer size is fitted to it then, once.
     bool outerSizeFitted_ = false;

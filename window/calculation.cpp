@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 
+#include <malloc.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "line_chart.h"
@@ -17,30 +22,42 @@
 
 // ------------------------------------------------------------ the worker --
 
-TimeSeriesRun::TimeSeriesRun(std::int32_t n, double a, double b, double R, Limits limits,
-                             QObject* parent)
-    : QObject(parent)
-    , limits_(limits)
+TimeSeriesRun::EventFd::EventFd()
+    : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    // The new thread inherits this one's floating-point environment, so its
-    // points are the ones this thread would compute.
-    worker_ = std::thread([this, n, a, b, R] { work(n, a, b, R); });
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-TimeSeriesRun::~TimeSeriesRun()
+TimeSeriesRun::EventFd::~EventFd()
 {
-    cancel();
-    worker_.join();
+    close(fd);
 }
+
+TimeSeriesRun::TimeSeriesRun(const model::SeriesProgress& from, std::int32_t n, double a, double b,
+                             double R, Limits limits, QObject* parent)
+    : QObject(parent)
+    , limits_(limits)
+    , taken_(from.emitted)
+    , notifier_(wakeup_.fd, QSocketNotifier::Read)
+{
+    connect(&notifier_, &QSocketNotifier::activated, this, &TimeSeriesRun::woken);
+    // The new thread inherits this one's floating-point environment, so its
+    // points are the ones this thread would compute.
+    worker_ = std::jthread([this, from, n, a, b, R](std::stop_token stop) {
+        work(std::move(stop), from, n, a, b, R);
+    });
+}
+
+TimeSeriesRun::~TimeSeriesRun() = default;
 
 void TimeSeriesRun::cancel()
 {
-    cancelled_.store(true, std::memory_order_relaxed);
-    const std::lock_guard lock(mutex_);
-    room_.notify_all();
+    worker_.request_stop();
 }
 
-void TimeSeriesRun::work(std::int32_t n, double a, double b, double R)
+void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a,
+                         double b, double R)
 {
     std::vector<double> batch;
     batch.reserve(limits_.batchSize);
@@ -48,20 +65,18 @@ void TimeSeriesRun::work(std::int32_t n, double a, double b, double R)
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
-        model::ComputeTimeSeriesUntilCycle(
-            n, a, b, R,
-            [this, &batch](model::Point p) {
-                // Checked before each generation: a cancel ends the series
-                // where a failure of this generation would.
-                if (cancelled_.load(std::memory_order_relaxed))
-                    throw Cancelled {};
+        // Asked before each generation: a cancel ends the series where a
+        // failure of this generation would.
+        const bool ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R,
+            [this, &batch, &stop](model::Point p) {
                 batch.push_back(p.y);
-                if (batch.size() == limits_.batchSize)
-                    handOver(batch);
+                if (batch.size() >= limits_.batchSize)
+                    handOver(stop, batch);
             },
-            [&period](std::int64_t p) { period = p; });
-    } catch (const Cancelled&) {
-        outcome = Outcome::Cancelled;
+            [&period](std::int64_t p) { period = p; }, [&stop] { return stop.stop_requested(); });
+        if (!ended)
+            outcome = Outcome::Cancelled;
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
@@ -70,28 +85,50 @@ void TimeSeriesRun::work(std::int32_t n, double a, double b, double R)
         const std::lock_guard lock(mutex_);
         if (!batch.empty())
             batches_.push_back(std::move(batch));
-        outcome_ = outcome;
-        error_ = error;
-        period_ = period;
+        state_.outcome = outcome;
+        state_.error = error;
+        state_.period = period;
     }
-    QMetaObject::invokeMethod(
-        this, [this] { emit finished(); }, Qt::QueuedConnection);
+    wake();
 }
 
-void TimeSeriesRun::handOver(std::vector<double>& batch)
+void TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& batch)
 {
+    bool half = false;
     {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] {
-            return batches_.size() < limits_.batchesAhead
-                || cancelled_.load(std::memory_order_relaxed);
-        });
-        if (cancelled_.load(std::memory_order_relaxed))
-            throw Cancelled {};
+        // A stop keeps the batch here, for the end; the next generation is
+        // not computed.
+        if (!room_.wait(lock, stop, [this] { return batches_.size() < limits_.batchesAhead; }))
+            return;
         batches_.push_back(std::move(batch));
+        half = batches_.size() == (limits_.batchesAhead + 1) / 2;
     }
+    if (half)
+        wake();
     batch = std::vector<double>();
     batch.reserve(limits_.batchSize);
+}
+
+void TimeSeriesRun::wake()
+{
+    eventfd_write(wakeup_.fd, 1);
+}
+
+void TimeSeriesRun::woken()
+{
+    eventfd_t count = 0;
+    eventfd_read(wakeup_.fd, &count);
+    bool ended = false;
+    {
+        const std::lock_guard lock(mutex_);
+        ended = state_.outcome != Outcome::Running && !finishedSent_;
+        finishedSent_ = finishedSent_ || ended;
+    }
+    if (ended)
+        emit finished();
+    else
+        emit filling();
 }
 
 std::deque<std::vector<double>> TimeSeriesRun::takePopulations()
@@ -100,41 +137,35 @@ std::deque<std::vector<double>> TimeSeriesRun::takePopulations()
     {
         const std::lock_guard lock(mutex_);
         taken.swap(batches_);
-        room_.notify_all();
     }
+    room_.notify_all();
     for (const auto& batch : taken)
         taken_ += std::ssize(batch);
     return taken;
 }
 
-std::size_t TimeSeriesRun::waiting() const
+TimeSeriesRun::State TimeSeriesRun::state() const
 {
     const std::lock_guard lock(mutex_);
-    std::size_t count = 0;
-    for (const auto& b : batches_)
-        count += b.size();
-    return count;
-}
-
-TimeSeriesRun::Outcome TimeSeriesRun::outcome() const
-{
-    const std::lock_guard lock(mutex_);
-    return outcome_;
-}
-
-std::exception_ptr TimeSeriesRun::error() const
-{
-    const std::lock_guard lock(mutex_);
-    return error_;
-}
-
-std::int64_t TimeSeriesRun::period() const
-{
-    const std::lock_guard lock(mutex_);
-    return period_;
+    State state = state_;
+    for (const auto& batch : batches_)
+        state.waiting += batch.size();
+    return state;
 }
 
 // ------------------------------------------------------- the calculation --
+
+namespace {
+
+// The worker's batches were made in its own malloc arena and freed here;
+// glibc keeps what a long run freed (some 11 MB) resident in that arena
+// until asked.
+void GiveMemoryBack()
+{
+    malloc_trim(0);
+}
+
+}  // namespace
 
 Calculation::Calculation(const Controls& controls, QWidget* window)
     : controls_(controls)
@@ -169,7 +200,8 @@ Calculation::~Calculation()
     stop();
 }
 
-void Calculation::start(std::int32_t n, double a, double b, double R)
+void Calculation::start(const model::SeriesProgress& from, std::int32_t n, double a, double b,
+                        double R, int progressDelay)
 {
     stop();
     n_ = n;
@@ -179,7 +211,8 @@ void Calculation::start(std::int32_t n, double a, double b, double R)
     focus_ = QApplication::focusWidget();
     controls_.bar->setRange(0, n);
     controls_.bar->setValue(0);
-    run_ = std::make_unique<TimeSeriesRun>(n, a, b, R);
+    run_ = std::make_unique<TimeSeriesRun>(from, n, a, b, R, TimeSeriesRun::Limits());
+    connect(run_.get(), &TimeSeriesRun::filling, this, &Calculation::take);
     connect(run_.get(), &TimeSeriesRun::finished, this, [this] {
         ended_ = true;
         takeTimer_.stop();
@@ -188,7 +221,7 @@ void Calculation::start(std::int32_t n, double a, double b, double R)
     });
     escape_->setEnabled(true);
     takeTimer_.start();
-    showTimer_.start();
+    showTimer_.start(std::max(0, progressDelay));
 }
 
 void Calculation::stop()
@@ -196,7 +229,10 @@ void Calculation::stop()
     takeTimer_.stop();
     showTimer_.stop();
     escape_->setEnabled(false);
-    run_.reset();
+    if (run_) {
+        run_.reset();
+        GiveMemoryBack();
+    }
     ended_ = false;
     closeProgress();
 }
@@ -230,19 +266,15 @@ void Calculation::take()
 Calculation::End Calculation::finish()
 {
     take();
-    const End end {run_->outcome(), run_->error(), a_, R_};
-    const std::int64_t period = run_->period();
+    const TimeSeriesRun::State state = run_->state();
     // Inside the worker's own signal, perhaps: it goes when the loop is back.
     run_->setParent(this);
     run_.release()->deleteLater();
+    GiveMemoryBack();
     ended_ = false;
     escape_->setEnabled(false);
     closeProgress();
-    // The series repeats its last cycle up to n: the chart takes that as
-    // it stands, without a point for each repetition.
-    if (period > 0)
-        controls_.chart->repeatLastPoints(period, n_);
-    return end;
+    return {state.outcome, state.error, state.period, n_, a_, R_};
 }
 
 void Calculation::closeProgress()
