@@ -59,28 +59,35 @@ void TimeSeriesRun::cancel()
 void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a,
                          double b, double R)
 {
-    std::vector<double> batch;
-    batch.reserve(limits_.batchSize);
+    std::vector<double> batch(limits_.batchSize);
+    std::size_t filled = 0;
+    bool stopped = false;
+    std::uint32_t asked = 0;
     Outcome outcome = Outcome::Completed;
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
-        // Asked before each generation: a cancel ends the series where a
-        // failure of this generation would.
+        // A cancel ends the series where a failure of a generation would,
+        // within 1024 of them: each costs the loop one add, and a few
+        // microseconds later is as good as at once.
         const bool ended = model::ComputeTimeSeriesUntilCycle(
             at, n, a, b, R,
-            [this, &batch, &stop](model::Point p) {
-                batch.push_back(p.y);
-                if (batch.size() >= limits_.batchSize)
-                    handOver(stop, batch);
+            [&](model::Point p) {
+                batch[filled++] = p.y;
+                if (filled == batch.size()) {
+                    stopped = !handOver(stop, batch);
+                    filled = stopped ? filled : 0;
+                }
             },
-            [&period](std::int64_t p) { period = p; }, [&stop] { return stop.stop_requested(); });
+            [&period](std::int64_t p) { period = p; },
+            [&] { return stopped || ((++asked & 1023) == 0 && stop.stop_requested()); });
         if (!ended)
             outcome = Outcome::Cancelled;
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
     }
+    batch.resize(filled);
     {
         const std::lock_guard lock(mutex_);
         if (!batch.empty())
@@ -92,22 +99,29 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
     wake();
 }
 
-void TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& batch)
+bool TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& batch)
 {
     bool half = false;
     {
         std::unique_lock lock(mutex_);
-        // A stop keeps the batch here, for the end; the next generation is
-        // not computed.
+        // A stop keeps the batch here, for the end.
         if (!room_.wait(lock, stop, [this] { return batches_.size() < limits_.batchesAhead; }))
-            return;
+            return false;
         batches_.push_back(std::move(batch));
         half = batches_.size() == (limits_.batchesAhead + 1) / 2;
+        if (!spare_.empty()) {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
     if (half)
         wake();
-    batch = std::vector<double>();
-    batch.reserve(limits_.batchSize);
+    // A batch of its own only until the taker gives batches back: after
+    // that the same few go round, with no new pages to fault in and no
+    // memory the allocator keeps after the run.
+    if (batch.size() != limits_.batchSize)
+        batch = std::vector<double>(limits_.batchSize);
+    return true;
 }
 
 void TimeSeriesRun::wake()
@@ -142,6 +156,15 @@ std::deque<std::vector<double>> TimeSeriesRun::takePopulations()
     for (const auto& batch : taken)
         taken_ += std::ssize(batch);
     return taken;
+}
+
+void TimeSeriesRun::giveBack(std::deque<std::vector<double>>&& batches)
+{
+    const std::lock_guard lock(mutex_);
+    for (std::vector<double>& batch : batches) {
+        if (batch.size() == limits_.batchSize && spare_.size() < limits_.batchesAhead)
+            spare_.push_back(std::move(batch));
+    }
 }
 
 TimeSeriesRun::State TimeSeriesRun::state() const
@@ -252,10 +275,12 @@ void Calculation::take()
     if (!run_)
         return;
     std::int64_t first = run_->taken() + 1;
-    for (const std::vector<double>& ys : run_->takePopulations()) {
+    std::deque<std::vector<double>> batches = run_->takePopulations();
+    for (const std::vector<double>& ys : batches) {
         controls_.chart->appendTrajectory(double(first), ys);
         first += std::ssize(ys);
     }
+    run_->giveBack(std::move(batches));
     const QLocale locale = QLocale::system();
     controls_.label->setText(
         QStringLiteral("Расчёт численности от времени: поколение %1 из %2")

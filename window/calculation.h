@@ -36,7 +36,8 @@ class QWidget;
 // mutex. takePopulations() takes those computed so far, in order, from the
 // thread that made the run; finished() reaches that thread once the worker
 // is done, with the last of them still to take. cancel() stops the worker
-// before its next generation, as a failure there would.
+// within 1024 generations, as a failure there would, at once if it waits
+// for the taker.
 //
 // The worker runs at most batchesAhead batches ahead of the taker and then
 // waits, so a taker that falls behind holds a bounded number of populations.
@@ -84,7 +85,7 @@ public:
     { }
     TimeSeriesRun(const model::SeriesProgress& from, std::int32_t n, double a, double b, double R,
                   Limits limits, QObject* parent = nullptr);
-    // Cancels the worker and waits for it: one generation at most.
+    // Cancels the worker and waits for it: 1024 generations at most.
     ~TimeSeriesRun() override;
 
     void cancel();
@@ -92,6 +93,8 @@ public:
     // batches they were computed in: the first is the y of point taken() + 1
     // as it was before the call.
     std::deque<std::vector<double>> takePopulations();
+    // Batches taken, for the worker to fill again; optional.
+    void giveBack(std::deque<std::vector<double>>&& batches);
     // The points before the first one to take: those the run started after,
     // and those taken since.
     std::int64_t taken() const { return taken_; }
@@ -104,7 +107,7 @@ signals:
 private:
     void work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a, double b,
               double R);
-    void handOver(const std::stop_token& stop, std::vector<double>& batch);
+    bool handOver(const std::stop_token& stop, std::vector<double>& batch);
     void wake();
     void woken();
 
@@ -122,6 +125,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any room_;
     std::deque<std::vector<double>> batches_;
+    std::vector<std::vector<double>> spare_;  // given back, for the worker to fill again
     State state_;
     std::int64_t taken_ = 0;  // the taker's own count
     bool finishedSent_ = false;
