@@ -274,6 +274,11 @@ void Calculation::take()
 {
     if (!run_)
         return;
+    // The worker's call for a take resets the clock too: where it calls
+    // often, as on the integral path, the chart is repainted at its pace,
+    // not at both.
+    if (takeTimer_.isActive())
+        takeTimer_.start();
     std::int64_t first = run_->taken() + 1;
     std::deque<std::vector<double>> batches = run_->takePopulations();
     for (const std::vector<double>& ys : batches) {
@@ -292,10 +297,11 @@ Calculation::End Calculation::finish()
 {
     take();
     const TimeSeriesRun::State state = run_->state();
-    // Inside the worker's own signal, perhaps: it goes when the loop is back.
+    // Inside the worker's own signal, perhaps: it goes when the loop is back,
+    // and the batches it kept for the worker go with it.
+    connect(run_.get(), &QObject::destroyed, [] { GiveMemoryBack(); });
     run_->setParent(this);
     run_.release()->deleteLater();
-    GiveMemoryBack();
     ended_ = false;
     escape_->setEnabled(false);
     closeProgress();
