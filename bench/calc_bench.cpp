@@ -421,7 +421,7 @@ void Worker(benchmark::State& state)
     state.counters["ratio"] = ms / model;
 }
 BENCHMARK(Worker)
-    ->ArgsProduct({{0, 1, 2, 3}, {1 << 16}, {64}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1 << 16, 1 << 12}, {64}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -429,8 +429,8 @@ BENCHMARK(Worker)
 // Click/<chaotic>/<n>: "Расчитать" at the starting values (chaotic = 0) or
 // at b = 10,5, R = 20 (chaotic = 1): click to both charts painted (ms) and
 // the longest the window's thread is away from its event loop meanwhile
-// (stall_ms: the click itself, or the longest gap between two turns of the
-// loop until the end). Baseline: the same with no limit on what the click
+// (stall_ms: the click itself, or the longest gap between two timeouts of a
+// 1-ms timer until the end). Baseline: the same with no limit on what the click
 // computes, every point on the window's thread as a click did before
 // (baseline_ms, baseline_stall_ms). The goal: stall_ms about 16 at most.
 void Click(benchmark::State& state)
@@ -446,15 +446,19 @@ void Click(benchmark::State& state)
         Child<QLineEdit>(window.form, "Edit1")->setText(QString::number(n));
         Child<QLineEdit>(window.form, "Edit2")->setText(b);
         Child<QLineEdit>(window.form, "Edit9")->setText(R);
-        // A zero timer runs once each turn of the loop.
+        // A 1-ms timer runs at the loop's first turn after each
+        // millisecond: a stall shows as a gap, at most 1 ms too long. (A
+        // zero timer would keep the window's thread busy and, on one core,
+        // slow the worker.)
         QTimer turn;
+        turn.setTimerType(Qt::PreciseTimer);
         auto lastTurn = Clock::now();
         stall = 0;
         QObject::connect(&turn, &QTimer::timeout, [&] {
             stall = std::max(stall, MillisecondsSince(lastTurn));
             lastTurn = Clock::now();
         });
-        turn.start(0);
+        turn.start(1);
         const auto start = Clock::now();
         Child<QPushButton>(window.form, "Button1")->click();
         stall = std::max(stall, MillisecondsSince(start));

@@ -203,8 +203,11 @@ Calculation::Calculation(const Controls& controls, QWidget* window)
 
     // Each take appends and repaints the chart, and a repaint recomputes a
     // few hundred generations for each pixel column: five times a second
-    // shows the progress and costs the window's thread some 4 % of the
-    // worker's time; ten would cost twice that.
+    // shows the progress, and the window's thread, the click's own 16 ms
+    // included, then spends 6 to 8 % of a run's CPU time on the logarithm
+    // path (b = 10,5) and 13 to 18 % on the integral one (b = 4), where the
+    // worker asks for takes more often and the chart's cost a point weighs
+    // more against a generation's (calc_bench Chaotic, window_share).
     takeTimer_.setInterval(TakeInterval);
     connect(&takeTimer_, &QTimer::timeout, this, &Calculation::take);
     showTimer_.setSingleShot(true);

@@ -136,9 +136,11 @@ private:
 };
 
 // A long calculation as the window shows it: the time chart fills as the
-// worker goes, once every TakeInterval, so the window's thread stays a small
-// share of the work; after ProgressDelay a progress strip in
-// the window shows how far it is, with «Отмена» (or Escape) to cancel. The
+// worker goes, once every TakeInterval or sooner when the worker asks (its
+// bound is near), so the window's thread stays a small share of the work and
+// the worker never waits; after ProgressDelay (counted from the click) a
+// progress strip in the window shows how far it is, with «Отмена» (or
+// Escape) to cancel. The
 // window stays usable meanwhile. The end comes in two steps: ended() says
 // the worker is done, and finish(), called by the window when it is ready
 // for a failure's box, appends the last points and ends the run.
