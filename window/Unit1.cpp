@@ -131,7 +131,8 @@ void TForm1::Button1Click()
         const bool ended = model::ComputeTimeSeriesUntilCycle(
             at, n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
             [&end](std::int64_t period) { end.period = period; },
-            // The clock every 1024 generations: some 50 µs of the fastest.
+            // The clock every 1024 generations: some 30 µs on the integral
+            // path, 100 µs on the logarithm path.
             [&] { return (asked++ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline; });
         if (!ended) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
