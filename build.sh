@@ -8,18 +8,26 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Every Debian package the project needs, in one place: README, CI and users
-# all install exactly these.
-PACKAGES=(
-  g++ cmake ninja-build pkgconf
-  clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev
-  qt6-tools-dev qt6-l10n-tools qt6-gtk-platformtheme
-  libqcustomplot-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
-  libxkbcommon-dev
-  xvfb xauth xdotool imagemagick x11-utils libx11-dev
-  desktop-file-utils appstream dpkg-dev file lintian
-  fonts-liberation fonts-dejavu-core locales
+# all install exactly these. `run` installs the first list: what building and
+# running the program needs, Xvfb for a machine without a display, and what
+# the README's two install routes need (`file` and `dpkg-dev` for cpack's
+# Debian package). `test` installs both.
+RUN_PACKAGES=(
+  g++ cmake ninja-build
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-wayland
+  libgl-dev libxkbcommon-dev libqcustomplot-dev libmpfr-dev
+  fonts-liberation
+  xvfb xauth
+  file dpkg-dev
+)
+# The tests, benchmarks, sanitizers, fuzz targets and package tests.
+TEST_PACKAGES=(
+  pkgconf clang libclang-rt-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-gtk-platformtheme
+  xdotool imagemagick x11-utils libx11-dev
+  desktop-file-utils appstream lintian
+  fonts-dejavu-core locales
 )
 
 usage() {
@@ -27,10 +35,11 @@ usage() {
   exit 2
 }
 
+# install_packages PACKAGE...: installs those of them that are missing.
 install_packages() {
   local missing=()
   local pkg
-  for pkg in "${PACKAGES[@]}"; do
+  for pkg in "$@"; do
     if ! dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null | grep -q '^ii'; then
       missing+=("$pkg")
     fi
@@ -55,28 +64,39 @@ install_packages() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# build_preset NAME [CMAKE-OPTION...]: configures and builds with every test,
+# the package tests included, whatever an earlier ./build.sh run left in the
+# tree's cache.
 build_preset() {
-  cmake --preset "$1"
+  cmake --preset "$1" -DPOPULATION_BUILD_TESTS=ON -DPOPULATION_BUILD_PACKAGE_TESTS=ON "${@:2}"
   cmake --build --preset "$1"
 }
 
 cmd=${1:-}
 case "$cmd" in
   run)
-    install_packages
-    # Only the program: the tests and benchmarks are for ./build.sh test.
-    cmake --preset release
-    cmake --build --preset release --target Population
+    install_packages "${RUN_PACKAGES[@]}"
+    # Only the program and what its install needs: the tests and benchmarks
+    # are for ./build.sh test. A tree that already has them configured (after
+    # ./build.sh test) keeps them.
+    options=()
+    if [[ ! -f build/release/CMakeCache.txt ]]; then
+      options=(-DPOPULATION_BUILD_TESTS=OFF -DPOPULATION_BUILD_BENCHMARKS=OFF)
+    fi
+    cmake --preset release "${options[@]}"
+    cmake --build --preset release --target Population packaging_documents
     if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-      echo "build.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-      echo "Run it inside a virtual X server instead:" >&2
-      echo "  xvfb-run -a -s '-screen 0 1400x900x24' ./build.sh run" >&2
-      exit 1
+      # A text console or an ssh session: the program still starts, on a
+      # virtual screen nobody sees, so a first try shows that it runs.
+      echo "build.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set);" \
+        "starting Population under a virtual X server (xvfb-run), where it is not visible." >&2
+      echo "build.sh: press Ctrl+C to end it." >&2
+      exec xvfb-run -a -s '-screen 0 1400x900x24' ./build/release/window/Population
     fi
     exec ./build/release/window/Population
     ;;
   test)
-    install_packages
+    install_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     # The build users run first, then the same suite under AddressSanitizer
     # and UndefinedBehaviorSanitizer, the long calculation's worker under
     # ThreadSanitizer, then a short fuzz of the number texts.
@@ -85,7 +105,7 @@ case "$cmd" in
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
     status=0
-    build_preset release
+    build_preset release -DPOPULATION_BUILD_BENCHMARKS=ON
     ctest --preset release | tee -a "$log" || status=1
     build_preset sanitize
     ctest --preset sanitize | tee -a "$log" || status=1

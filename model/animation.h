@@ -30,8 +30,15 @@ DynamicState DynamicStep(double t, double N, double a, double b, double R);
 // InvalidOperation. A count <= 0 means no circles.
 std::int64_t DotCount(double N);
 
+// The draw in [0, range) that a generator's seed gives: (seed·range) >> 32,
+// the seed's top bits scaled. For range 0 it is 0.
+constexpr std::uint32_t ScaledDraw(std::uint32_t seed, std::uint32_t range)
+{
+    return static_cast<std::uint32_t>((std::uint64_t {seed} * range) >> 32);
+}
+
 // The 32-bit linear congruential generator that places the circles:
-// seed = seed·134775813 + 1 (mod 2^32), result = (seed·range) >> 32.
+// seed = seed·134775813 + 1 (mod 2^32), result = ScaledDraw(seed, range).
 // From a seed of 0, the calls (329), (217), (329), (217) give 0, 6, 283, 43.
 class DotRandom
 {
@@ -44,7 +51,7 @@ public:
     std::uint32_t operator()(std::uint32_t range)
     {
         seed_ = seed_ * 134775813u + 1u;
-        return static_cast<std::uint32_t>((std::uint64_t {seed_} * range) >> 32);
+        return ScaledDraw(seed_, range);
     }
     std::uint32_t seed() const noexcept { return seed_; }
 

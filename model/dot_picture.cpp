@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dot_picture.h"
 
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -25,18 +24,18 @@ struct Affine
 };
 
 // first, then second.
-constexpr Affine then(Affine first, Affine second)
+constexpr Affine Then(Affine first, Affine second)
 {
     return {second.mul * first.mul, second.mul * first.add + second.add};
 }
 
-constexpr Affine power(Affine step, std::uint64_t n)
+constexpr Affine Power(Affine step, std::uint64_t n)
 {
     Affine result {1, 0};
     while (n != 0) {
         if (n & 1)
-            result = then(result, step);
-        step = then(step, step);
+            result = Then(result, step);
+        step = Then(step, step);
         n >>= 1;
     }
     return result;
@@ -44,7 +43,7 @@ constexpr Affine power(Affine step, std::uint64_t n)
 
 constexpr std::uint32_t Multiplier = 134775813u;
 
-constexpr std::uint32_t inverseOf(std::uint32_t a)
+constexpr std::uint32_t InverseOf(std::uint32_t a)
 {
     // Newton's iteration for 1/a mod 2^32: a is its own inverse to 3 bits,
     // and each round doubles the correct bits (3, 6, 12, 24, 48).
@@ -54,58 +53,53 @@ constexpr std::uint32_t inverseOf(std::uint32_t a)
     return x;
 }
 
-constexpr std::uint32_t InverseMultiplier = inverseOf(Multiplier);
+constexpr std::uint32_t InverseMultiplier = InverseOf(Multiplier);
 static_assert(Multiplier * InverseMultiplier == 1u);
 
 constexpr Affine Forward {Multiplier, 1u};
 // s_{k-1} = (s_k - 1) / Multiplier.
 constexpr Affine Backward {InverseMultiplier, 0u - InverseMultiplier};
-static_assert(then(Forward, Backward).mul == 1u && then(Forward, Backward).add == 0u);
+static_assert(Then(Forward, Backward).mul == 1u && Then(Forward, Backward).add == 0u);
 
 // Two draws a circle over a full-period 32-bit generator: circle i + 2^31
 // is circle i again, so of any longer run only the last 2^31 circles can
 // show.
 constexpr std::int64_t CirclePeriod = std::int64_t {1} << 31;
 
-std::uint32_t scaled(std::uint32_t seed, std::uint32_t range)
-{
-    return static_cast<std::uint32_t>((std::uint64_t {seed} * range) >> 32);
-}
-
 // The backward walk goes a block of circles at a time. For circle k of a
-// block (0 the latest), its y is drawn from BlockY[k](t) and its x from
-// BlockX[k](t), t being the seed that the block's latest circle drew its y
+// block (0 the latest), its y is drawn from Maps.y[k](t) and its x from
+// Maps.x[k](t), t being the seed that the block's latest circle drew its y
 // from; these are independent of each other, so the block's places are
 // computed without a chain of steps between them.
 constexpr int Block = 128;
 
 struct BlockMaps
 {
-    std::array<Affine, Block> y;
-    std::array<Affine, Block> x;
+    Affine y[Block];
+    Affine x[Block];
     Affine next;  // t of the following (earlier) block
 };
 
-constexpr BlockMaps makeBlockMaps()
+constexpr BlockMaps MakeBlockMaps()
 {
     BlockMaps maps {};
     Affine back {1, 0};
     for (int k = 0; k < Block; ++k) {
         maps.y[k] = back;
-        back = then(back, Backward);
+        back = Then(back, Backward);
         maps.x[k] = back;
-        back = then(back, Backward);
+        back = Then(back, Backward);
     }
     maps.next = back;
     return maps;
 }
 
-constexpr BlockMaps Maps = makeBlockMaps();
+constexpr BlockMaps Maps = MakeBlockMaps();
 
 // Paints count circles in order into pixels, starting from seed, and
 // returns the seed after the last draw. White is 0, black 1; the caller
 // may start from any other byte to see which pixels no circle touched.
-std::uint32_t paintInOrder(std::uint8_t* pixels, std::uint32_t seed, std::int64_t count)
+std::uint32_t PaintInOrder(std::uint8_t* pixels, std::uint32_t seed, std::int64_t count)
 {
     DotRandom rng(seed);
     for (std::int64_t i = 0; i < count; ++i) {
@@ -139,7 +133,7 @@ struct WalkState
 
 // Kept between calls, one per thread that paints, so that a tick neither
 // allocates nor faults in fresh pages.
-WalkState& walkState()
+WalkState& ThreadWalkState()
 {
     thread_local const std::unique_ptr<WalkState> state = std::make_unique<WalkState>();
     return *state;
@@ -167,14 +161,14 @@ void DotPicture::paint(DotRandom& rng, std::int64_t count)
 
 void DotPicture::paintForward(DotRandom& rng, std::int64_t count)
 {
-    rng = DotRandom(paintInOrder(pixels_, rng.seed(), count));
+    rng = DotRandom(PaintInOrder(pixels_, rng.seed(), count));
 }
 
 void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
 {
     if (count <= 0)
         return;
-    WalkState& state = walkState();
+    WalkState& state = ThreadWalkState();
 
     // Step 1: the latest circles in order, on a scratch picture. Their
     // first seed is 2·(count - latest) draws on from the start, reached in
@@ -182,9 +176,9 @@ void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
     // would.
     const std::int64_t latest = count < LatestInOrder ? count : LatestInOrder;
     const std::uint32_t first
-        = power(Forward, 2 * static_cast<std::uint64_t>(count - latest))(rng.seed());
+        = Power(Forward, 2 * static_cast<std::uint64_t>(count - latest))(rng.seed());
     std::memset(state.latest, Untouched, sizeof state.latest);
-    rng = DotRandom(paintInOrder(state.latest, first, latest));
+    rng = DotRandom(PaintInOrder(state.latest, first, latest));
 
     // Step 2: what they touched is final. The rest keeps its old colour
     // unless an earlier circle touched it; those pixels, and the corners
@@ -234,8 +228,8 @@ void DotPicture::paintBackward(DotRandom& rng, std::int64_t count)
     while (left > 0 && open > 0) {
         const int n = left < Block ? static_cast<int>(left) : Block;
         for (int k = 0; k < n; ++k) {
-            const std::uint32_t y = scaled(Maps.y[k](t), DotRangeY);
-            const std::uint32_t x = scaled(Maps.x[k](t), DotRangeX);
+            const std::uint32_t y = ScaledDraw(Maps.y[k](t), DotRangeY);
+            const std::uint32_t x = ScaledDraw(Maps.x[k](t), DotRangeX);
             corners[k] = y * Width + x;
         }
         t = Maps.next(t);

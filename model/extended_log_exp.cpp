@@ -2,17 +2,21 @@
 #include "extended_log_exp.h"
 
 #include "extended_log_exp_inline.h"
-#include "recurrence.h"
+#include "model_error.h"
 
 #include <mpfr.h>
 
 #include <atomic>
+#include <cfenv>
 
 namespace model {
 
 namespace {
 
 std::atomic<std::uint64_t> SlowCalls {0};
+
+// The flags the contract speaks of.
+constexpr int ErrorFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // The extended exponent range in MPFR's terms (a mantissa in [1/2, 1)): the
 // largest value is below 2^16384, the smallest denormal is 0.5 × 2^-16444.
@@ -23,10 +27,16 @@ constexpr mpfr_exp_t ExtendedEmin = -16444;
 // range per thread (it is built thread-local), so setting it here touches no
 // other thread; the caller's range is restored, and the constants MPFR
 // caches for this thread are freed so that no thread ends holding them.
+//
+// MPFR's own arithmetic raises floating-point flags of its own: reading an
+// extended value above the double range (mpfr_set_ld) raises overflow. The
+// caller's flags are restored, as the contract promises.
 [[gnu::cold, gnu::noinline]] long double Slow(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t),
                                               long double v)
 {
     SlowCalls.fetch_add(1, std::memory_order_relaxed);
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, ErrorFlags);
     const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
     mpfr_set_emin(ExtendedEmin);
     mpfr_set_emax(ExtendedEmax);
@@ -39,6 +49,7 @@ constexpr mpfr_exp_t ExtendedEmin = -16444;
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
     mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+    std::fesetexceptflag(&flags, ErrorFlags);
     if (overflow)
         throw ModelError(ModelErrorKind::Overflow);
     return result;

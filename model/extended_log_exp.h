@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "model_error.h"
+
 namespace model {
 
 long double ExtendedLog(long double x);

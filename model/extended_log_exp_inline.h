@@ -5,7 +5,8 @@
 #pragma once
 
 #include "extended_log_exp.h"
-#include "recurrence.h"
+#include "model_error.h"
+#include "round_to_integer.h"
 
 #include <bit>
 #include <cmath>
@@ -96,44 +97,21 @@ struct Pair
     return {p, ((a.hi * b.hi - p) + a.hi * b.lo + a.lo * b.hi) + a.lo * b.lo};
 }
 
-// v rounded to an integer (nearest); |v| < 2^63.
-[[gnu::always_inline]] inline std::int64_t RoundToInteger(long double v)
-{
-    std::int64_t n;
-    asm("fistpll %0" : "=m"(n) : "t"(v) : "st");
-    return n;
-}
-
 // v is computed here, before what follows in the source. GCC otherwise
 // moves a value used once to its use, and everything it is made of stays
-// live meanwhile: with eight x87 registers the rest goes to memory and back
-// (some 7 ns a value on this path).
+// live meanwhile: with eight x87 registers the rest goes to memory and back.
+// model_step_bench shows what it buys: without the four below, the step
+// takes about 8 % longer and exp alone about 12 % (GCC 12).
 [[gnu::always_inline]] inline void Settle(long double& v)
 {
     asm("" : "+t"(v));
 }
 
 // Adding and subtracting it rounds a value below 2^33 to a multiple of
-// 2^-30: its ulp. A float, for the additions below.
+// 2^-30: its ulp. A float, a 4-byte operand.
 inline constexpr float Grid30 = 0x1.8p33f;
 // And to a multiple of 2^-31, below 2^32.
 inline constexpr float Grid31 = 0x1.8p32f;
-
-// v + c and v - c, c read from memory by the instruction itself. Written
-// plainly, GCC loads a constant used more than once into a register of its
-// own and keeps it there, and with eight x87 registers that pushes a value
-// of the calculation to memory and back.
-[[gnu::always_inline]] inline long double Plus(long double v, const float& c)
-{
-    asm("fadds %1" : "+t"(v) : "m"(c));
-    return v;
-}
-
-[[gnu::always_inline]] inline long double Minus(long double v, const float& c)
-{
-    asm("fsubs %1" : "+t"(v) : "m"(c));
-    return v;
-}
 // The same for integers, below 2^62.
 constexpr long double Grid1 = 0x1.8p63L;
 
@@ -160,12 +138,8 @@ constexpr long double Sixth = 1.0 / 6;
     return v;
 }
 
-// The bits of an extended value in memory (an argument's slot): the 64-bit
-// mantissa and the sign with the biased exponent. Read with one 8-byte and
-// one 2-byte load, the two parts the 10-byte store of x wrote, so that both
-// take their data straight from that store. GCC widens a 2-byte memcpy from
-// an argument's slot to 4 bytes, and that load waits for the store to reach
-// the cache; a volatile load keeps its width.
+// The bits of an extended value in memory: the 64-bit mantissa and the sign
+// with the biased exponent.
 struct ExtendedBits
 {
     std::uint64_t mantissa;
@@ -174,10 +148,11 @@ struct ExtendedBits
 
 [[gnu::always_inline]] inline ExtendedBits BitsOf(const long double& x)
 {
-    using Half [[gnu::may_alias]] = std::uint16_t;
+    std::uint16_t biased;
     ExtendedBits bits;
     std::memcpy(&bits.mantissa, &x, 8);
-    bits.biased = *reinterpret_cast<const volatile Half*>(reinterpret_cast<const char*>(&x) + 8);
+    std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, 2);
+    bits.biased = biased;
     return bits;
 }
 
@@ -266,7 +241,7 @@ struct ExtendedBits
 }
 
 // 256/ln2 as a double: an 8-byte operand.
-constexpr double InverseLn2By256D = InverseLn2By256;
+constexpr double InverseLn2By256D = static_cast<double>(InverseLn2By256);
 
 // e^y as (s + tail)·2^q within eps·2^q, for y in (-11400, 11357),
 // |y| >= 2^-66, given yh = y/2 and an integer kd with |y·256/ln2 - kd| <=
@@ -281,7 +256,7 @@ constexpr double InverseLn2By256D = InverseLn2By256;
     // 2^-73, and |a| < 2^-9 has at most 64 bits there. k·part2 is below
     // 2^-70, where a double's 2^-53 is lost. k's integer goes through
     // memory beside the arithmetic.
-    constexpr double Ln2By256Part2D = Ln2By256Part2;
+    constexpr double Ln2By256Part2D = static_cast<double>(Ln2By256Part2);
     const std::int64_t k = RoundToInteger(kd);
     const long double a = y - kd * Ln2By256Part0;
     // a/2 beside it, from y/2 and k·part0/2 (both exact): what step 2 needs
@@ -304,15 +279,15 @@ constexpr double InverseLn2By256D = InverseLn2By256;
     //   p - pg = e2 + d + d·(rg + rh)/2 + rh·rl + r^3/6 + ... + r^8/8!,
     // with e2 = v - (pg - rg) = (w - W) + v exact (|e2| <= 2^-31) and r^2/2
     // = v + d·(rg + rh)/2 + rh·rl + rl^2/2 (the last below 2^-140).
-    const long double w = Plus(a, Grid30);
-    const long double rg = Minus(w, Grid30);
-    const long double hg = Minus(Plus(ah, Grid31), Grid31);
+    const long double w = a + Grid30;
+    const long double rg = w - Grid30;
+    const long double hg = (ah + Grid31) - Grid31;
     const long double d = rh - rg;
     long double R = d + (rl + (d * (hg + 0.5L * rh) + rh * rl));
     Settle(R);
     const long double v = rg * hg;
     const long double W = w + v;
-    const long double pg = Minus(W, Grid30);
+    const long double pg = W - Grid30;
     long double e2 = (w - W) + v;
     Settle(e2);
     // The rest R, below 1.02·2^-28: r^3/6 + ... + r^8/8! in two parts,
@@ -334,13 +309,12 @@ constexpr double InverseLn2By256D = InverseLn2By256;
     const long double s = T.hi + T.hi * pg;
     const long double tail = (T.lo * (1.0L + pg) + Tf * e2) + Tf * R;
 
-    // Step 4: the error is below 0.55·2^-88 < 2^-88 s (s >= 0.998), in
-    // units of 2^-92 8.7 at most: R's last two
-    // sums round within 2^-92 each and its first within 2^-93, its
-    // polynomial within 2^-93 (the truncation 2^-104); T's rounding adds
-    // 2^-64·|e2 + R| < 2^-91.8, T·R and the sum in tail (below 2^-26.9)
-    // 2^-91 each; the products with T.lo and e2 are below 2^-30 and round
-    // within 2^-94.
+    // Step 4: the error is at most 8.7·2^-92 < 0.55·2^-88, below 2^-88·s
+    // (s >= 0.998). Its parts: R's last two sums round within 2^-92 each and
+    // its first within 2^-93, its polynomial within 2^-93 (the truncation
+    // 2^-104); T's rounding adds 2^-64·|e2 + R| < 2^-91.8; T·R and the sum
+    // in tail (below 2^-26.9) round within 2^-91 each; the products with
+    // T.lo and e2 are below 2^-30 and round within 2^-94.
     return {s, tail, s * 0x1p-88L, q};
 }
 

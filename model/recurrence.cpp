@@ -2,6 +2,7 @@
 #include "recurrence.h"
 
 #include "extended_log_exp_inline.h"
+#include "round_to_integer.h"
 
 #include <cfenv>
 #include <cmath>
@@ -49,19 +50,6 @@ namespace {
 constexpr unsigned ErrorFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
               "x87 status word layout");
-
-const char* Message(ModelErrorKind kind)
-{
-    switch (kind) {
-    case ModelErrorKind::Overflow:
-        return "Floating point overflow";
-    case ModelErrorKind::InvalidOperation:
-        return "Invalid floating point operation";
-    case ModelErrorKind::DivisionByZero:
-        return "Floating point division by zero";
-    }
-    return "Invalid floating point operation";
-}
 
 [[gnu::cold, gnu::noinline]] void ClearErrorFlags()
 {
@@ -117,16 +105,6 @@ const char* Message(ModelErrorKind kind)
 {
     ClearErrorFlags();
     asm volatile("" : "+t"(x), "+u"(y));
-}
-
-// v rounded to an integer in the current (nearest) rounding mode. The caller
-// keeps |v| well inside the int64 range, so fistp raises nothing but inexact.
-// Volatile so that it is never run ahead of the caller's range test.
-[[gnu::always_inline]] inline std::int64_t RoundToInteger(long double v)
-{
-    std::int64_t n;
-    asm volatile("fistpll %0" : "=m"(n) : "t"(v) : "st");
-    return n;
 }
 
 // Which rule of ModelPower applies. Rule 3 also yields its integer.
@@ -278,11 +256,6 @@ template <class Checks>
 }
 
 }  // namespace
-
-ModelError::ModelError(ModelErrorKind kind)
-    : std::runtime_error(Message(kind))
-    , kind_(kind)
-{ }
 
 long double ModelPower(long double x, long double y)
 {

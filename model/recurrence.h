@@ -15,25 +15,9 @@
 // division-by-zero and overflow flags of both the x87 unit and SSE.
 #pragma once
 
-#include <stdexcept>
+#include "model_error.h"
 
 namespace model {
-
-enum class ModelErrorKind { Overflow, InvalidOperation, DivisionByZero };
-
-// An arithmetic failure. what() is the kind's fixed message:
-//   Overflow          "Floating point overflow"
-//   InvalidOperation  "Invalid floating point operation"
-//   DivisionByZero    "Floating point division by zero"
-class ModelError : public std::runtime_error
-{
-public:
-    explicit ModelError(ModelErrorKind kind);
-    ModelErrorKind kind() const noexcept { return kind_; }
-
-private:
-    ModelErrorKind kind_;
-};
 
 // x^y at extended precision, by the first rule that applies:
 //   y == 0                        -> 1 (also 0^0)

@@ -6,6 +6,7 @@
 // labels first and the legend only when it must.
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include <QString>
@@ -100,6 +101,12 @@ struct Case
     // form leaves the texts wider.
     bool wide;
 };
+
+// A failure and the test's listing name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Reads a label or a legend row back as a number.
 long double ReadBack(QString text)

@@ -20,17 +20,33 @@ fail() {
   exit 1
 }
 
-# Shoots the window, started with the environment changes given, to NAME.png.
+# Shoots the window, started with the environment changes given, to NAME.png,
+# once it has been painted and settled: two shots in a row at the same place
+# differ by no more than the caret's blink, and show more than one colour (a
+# window not yet painted is one flat colour).
 shoot() {
-  local name=$1 pid window
+  local name=$1 pid window i place previous="" differing
   shift
   env -u LC_ALL LC_NUMERIC=ru_RU.UTF-8 XDG_RUNTIME_DIR="$work" "$@" "$program" 2>/dev/null &
   pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --class '^Population$' | head -n 1) ||
     fail "the window did not appear ($name)"
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/$name.png"
+  for ((i = 0; i < 100; i++)); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    place="${WIDTH}x${HEIGHT}+${X}+${Y}"
+    import -window root -crop "$place" +repage "$work/$name.png"
+    if [[ $previous == "$place" ]] && (($(identify -format %k "$work/$name.png") > 1)); then
+      differing=$(compare -metric AE "$work/$name.png" "$work/$name-previous.png" null: 2>&1) || true
+      if [[ $differing =~ ^[0-9]+$ ]] && ((differing <= 30)); then
+        break
+      fi
+    fi
+    previous=$place
+    cp "$work/$name.png" "$work/$name-previous.png"
+    sleep 0.1
+  done
+  ((i < 100)) || fail "the window did not settle ($name)"
+  rm -f "$work/$name-previous.png"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }

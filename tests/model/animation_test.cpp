@@ -141,14 +141,33 @@ TEST(DotRandom, FirstPlacesAfterStartUp)
         ASSERT_EQ(copy(329), rng(329)) << "draw " << i;
 }
 
-TEST(DotRandom, StaysInRange)
+TEST(DotRandom, DrawIsTheNewSeedsTopBitsScaledToTheRange)
 {
-    model::DotRandom rng(0x9e3779b9u);
-    for (const std::uint32_t range : {1u, 2u, 3u, 217u, 329u, 0x80000000u, 0xffffffffu}) {
-        for (int i = 0; i < 2000; ++i)
-            ASSERT_LT(rng(range), range) << "range " << range;
+    // Each row starts from the seed whose successor is `next`
+    // ((next - 1)·134775813^-1 mod 2^32, 134775813^-1 = 0xd94fa8cd), so the
+    // draw is next·range / 2^32 rounded down. A draw taken from the low bits
+    // (next % range) or from the old seed fails most rows.
+    const struct
+    {
+        const char* what;
+        std::uint32_t seed, next, range, draw;
+    } rows[] = {
+        {"largest seed, x range", 0x4d60ae66u, 0xffffffffu, 329, 328},
+        {"largest seed, y range", 0x4d60ae66u, 0xffffffffu, 217, 216},
+        {"largest seed, largest range", 0x4d60ae66u, 0xffffffffu, 0xffffffffu, 0xfffffffeu},
+        {"largest seed, range 1", 0x4d60ae66u, 0xffffffffu, 1, 0},
+        {"half, odd range rounds down", 0xa6b05733u, 0x80000000u, 217, 108},
+        {"half, range 3", 0xa6b05733u, 0x80000000u, 3, 1},
+        {"quarter, x range", 0x66b05733u, 0x40000000u, 329, 82},
+        {"zero seed draws 0", 0x26b05733u, 0u, 329, 0},
+        {"range 0 draws 0", 0x4d60ae66u, 0xffffffffu, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        model::DotRandom rng(row.seed);
+        EXPECT_EQ(rng(row.range), row.draw);
+        EXPECT_EQ(rng.seed(), row.next);
     }
-    EXPECT_EQ(rng(0), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,12 +198,13 @@ TEST(RunControl, StartPauseDecidesOnTheCaptionAlone)
     }
 }
 
-TEST(RunControl, PressingTwiceReturnsToStopped)
+// Reset is not a toggle: it stops and shows the start caption even where a
+// press would start.
+TEST(RunControl, ResetStopsWithTheStartCaption)
 {
-    const model::RunControl running = model::StartPause(model::StartCaption);
-    const model::RunControl stopped = model::StartPause(running.caption);
-    EXPECT_EQ(stopped.state, model::RunState::Stopped);
-    EXPECT_EQ(model::StartPause(stopped.caption).state, model::RunState::Running);
+    const model::RunControl reset = model::Reset();
+    EXPECT_EQ(reset.state, model::RunState::Stopped);
+    EXPECT_EQ(reset.caption, model::StartCaption);
 }
 
 }  // namespace

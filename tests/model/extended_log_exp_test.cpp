@@ -12,6 +12,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -286,6 +287,161 @@ TEST(ExtendedLogExp, FastPhaseStaysWithinItsErrorBound)
         }
     }
     mpfr_clears(exact, approx, static_cast<mpfr_ptr>(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// The hardest arguments to round: the exact result a tiny fraction of an ulp
+// from a rounding midpoint, where only the slow phase can tell the rounding,
+// and for contrast a tiny fraction from an extended value, half an ulp from
+// any midpoint, where the fast phase decides on its own.
+//
+// exp: worst cases for the binary80 exponential published by the CORE-MATH
+// project (https://core-math.gitlabpages.inria.fr/, src/binary80/exp/expl.wc:
+// the arguments in [2^-65, 0x1.484p+9), and their negatives, whose results
+// have at least 54 identical bits after the round bit, found with BaCSeL,
+// the lattice search of Hanrot, Lefevre, Stehle and Zimmermann), the hardest
+// of a sample from three of its regions.
+// ln: no such list for the 64-bit format was found (CORE-MATH's binary80
+// functions have log2l, not logl; Lefevre and Muller's published tables are
+// for double precision). These are the closest to a midpoint of our own
+// search: 5.2·10^9 random arguments, over the whole range and over 2^-10 to
+// 2^20 where populations lie, filtered through the fast phase's
+// approximation and confirmed with MPFR at 400 bits.
+
+struct HardCase
+{
+    Function f;
+    long double v;
+    int run;        // identical bits after the round bit, at least
+    bool midpoint;  // the round bit differs from them: the result is near a midpoint
+};
+
+const HardCase HardCases[] = {
+    // exp, near a midpoint.
+    {Exp, 0x8.393fd6c00f471bp-4L, 57, true},
+    {Exp, 0x8.45dda34b02be77ep-4L, 57, true},
+    {Exp, 0x8.05ad478210a45c3p-4L, 56, true},
+    {Exp, 0x8.103f7fffffbefbp-47L, 57, true},
+    {Exp, 0x8.09617fffffbf699p-47L, 57, true},
+    {Exp, -0xd.3277cffc403557p+0L, 57, true},
+    {Exp, -0x8.80003b9f8dc3d26p+0L, 56, true},
+    {Exp, -0xd.1447e279d621543p+0L, 56, true},
+    // exp, near an extended value.
+    {Exp, 0x8.07ffffffffbf7fcp-47L, 69, false},
+    {Exp, 0xa.ffffffffff87p-47L, 68, false},
+    {Exp, -0xd.1870aacba36f5f8p+0L, 58, false},
+    {Exp, 0x8.46fd163317b1667p-4L, 58, false},
+    // ln, near a midpoint. The two of 2^13901 and 2^15060 are also where the
+    // slow phase once left MPFR's overflow flag behind.
+    {Log, 0xb.dc858db7332379fp+8217L, 32, true},
+    {Log, 0xf.1aa9c8a5f0ea17bp+16351L, 31, true},
+    {Log, 0xb.60d4c36bc186cfp+2L, 30, true},
+    {Log, 0xa.3f48ba836b12f76p+4L, 30, true},
+    {Log, 0xc.de0f3fd26bf3428p+4689L, 29, true},
+    {Log, 0xf.abaa0e0dda976fcp+7930L, 29, true},
+    {Log, 0xa.ff0d847d4fe26dap-107L, 29, true},
+    {Log, 0xf.55b5d73da3508e1p+8L, 29, true},
+    {Log, 0xd.2250a9f5a6f9801p+1L, 29, true},
+    {Log, 0xf.a1edbb3205157b3p+7L, 29, true},
+    {Log, 0xf.7991ea2c79b965dp+15060L, 28, true},
+    {Log, 0x9.76a43aa6a0fd636p+13901L, 27, true},
+};
+
+// The bits of the exact result after its 64th: the round bit, then the run
+// of bits equal to the one after it.
+struct ExactTail
+{
+    bool roundBit = false;
+    bool runBit = false;
+    int run = 0;
+};
+
+ExactTail TailOf(Function f, long double v)
+{
+    mpfr_t y;
+    mpfr_init2(y, 400);
+    mpfr_set_ld(y, v, MPFR_RNDN);
+    f == Log ? mpfr_log(y, y, MPFR_RNDN) : mpfr_exp(y, y, MPFR_RNDN);
+    // |y|·2^(64 - e) holds the result's 64 bits before the point.
+    mpfr_mul_2si(y, y, 64 - mpfr_get_exp(y), MPFR_RNDN);
+    mpfr_abs(y, y, MPFR_RNDN);
+    mpfr_frac(y, y, MPFR_RNDN);
+    ExactTail tail;
+    for (int i = 0; i < 300; ++i) {
+        mpfr_mul_2ui(y, y, 1, MPFR_RNDN);
+        const bool bit = mpfr_cmp_ui(y, 1) >= 0;
+        if (bit)
+            mpfr_sub_ui(y, y, 1, MPFR_RNDN);
+        if (i == 0) {
+            tail.roundBit = bit;
+        } else if (i == 1 || bit == tail.runBit) {
+            tail.runBit = bit;
+            ++tail.run;
+        } else {
+            break;
+        }
+    }
+    mpfr_clear(y);
+    return tail;
+}
+
+TEST(ExtendedLogExp, HardestToRoundCases)
+{
+    for (const HardCase& c : HardCases) {
+        SCOPED_TRACE((c.f == Log ? "ln " : "exp ") + Hex(c.v));
+        // The row is as hard as it says.
+        const ExactTail tail = TailOf(c.f, c.v);
+        EXPECT_GE(tail.run, c.run);
+        EXPECT_EQ(tail.roundBit != tail.runBit, c.midpoint);
+
+        const std::uint64_t before = model::detail::SlowPhaseCalls();
+        Agrees(c.f, c.v);
+        const bool slow = model::detail::SlowPhaseCalls() != before;
+        // The slow phase runs exactly where the fast phase's rounding test
+        // cannot decide.
+        const model::detail::Approximation a = c.f == Log ? model::detail::LogApproximation(c.v)
+                                                          : model::detail::ExpApproximation(c.v);
+        EXPECT_EQ(slow, a.hi + (a.lo + a.bound) != a.hi + (a.lo - a.bound));
+        // Far below the fast phase's resolution (its bound is 2^-88 of the
+        // result or less, some 2^-25 ulp), a midpoint is never decided fast,
+        // and a result half an ulp from every midpoint always is.
+        if (c.run >= 40) {
+            EXPECT_EQ(slow, c.midpoint);
+        }
+    }
+}
+
+// The slow phase leaves the caller's flags as they were: none of its own (MPFR
+// reading an extended value above the double range raises overflow), and the
+// caller's own kept. A flag left behind would be taken by the step's exact
+// run for an error of the product y·ln x.
+TEST(ExtendedLogExp, SlowPhaseKeepsTheCallersFlags)
+{
+    const struct
+    {
+        const char* what;
+        Function f;
+        long double v;
+    } rows[] = {
+        {"ln of the largest value", Log, LDBL_MAX},
+        {"ln of 2^16000", Log, 0x1p16000L},
+        {"ln of a value just above the double range", Log, 0x1p1024L},
+        {"ln of the smallest denormal", Log, Denormal},
+        {"exp to near the largest value", Exp, 11356.0L},
+        {"exp into the denormals", Exp, -11390.0L},
+        {"exp of 1", Exp, 1.0L},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const int before : {0, FE_DIVBYZERO}) {
+            std::feclearexcept(FE_ALL_EXCEPT);
+            if (before != 0)
+                std::feraiseexcept(before);
+            row.f == Log ? model::detail::SlowLog(row.v) : model::detail::SlowExp(row.v);
+            EXPECT_EQ(std::fetestexcept(ErrorFlags), before);
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // ---------------------------------------------------------------------------

@@ -53,8 +53,9 @@ TEST(Separator, WrittenAndReadAsGiven)
         double value;
         const char* text;  // '#' stands for the separator
     } rows[] = {
-        {-2.5, "-2#5"},     {0.0001, "0#0001"},       {1.5e-7, "1#5E-7"},
-        {1.5e15, "1#5E15"}, {12345.678, "12345#678"},
+        // 0,1 is the window's starting b: a number only under a comma.
+        {0.1, "0#1"},       {-2.5, "-2#5"},     {0.0001, "0#0001"},
+        {1.5e-7, "1#5E-7"}, {1.5e15, "1#5E15"}, {12345.678, "12345#678"},
     };
     for (const auto& s : separators) {
         for (const auto& row : rows) {
@@ -68,14 +69,6 @@ TEST(Separator, WrittenAndReadAsGiven)
             ExpectConversionError([&] { ParseNumber(Q(wrong), s.separator); }, FloatMessage(wrong));
         }
     }
-}
-
-// The window's starting texts write b with a comma: a number only where the
-// comma is the separator.
-TEST(Separator, StartingTextNeedsTheComma)
-{
-    EXPECT_EQ(ParseNumber(u"0,1", u','), 0.1L);
-    ExpectConversionError([] { ParseNumber(u"0,1", u'.'); }, FloatMessage("0,1"));
 }
 
 }  // namespace

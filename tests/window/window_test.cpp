@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -251,10 +252,21 @@ void WindowTest::chartTexts()
     QFETCH(QString, name);
     QFETCH(QString, bottom);
     QFETCH(QString, left);
-    QCOMPARE(chart(name)->bottomAxisTitle(), bottom);
-    QCOMPARE(chart(name)->leftAxisTitle(), left);
+    // What the user sees: the window's chart paints as a chart given these
+    // axis titles does, so a title set but not shown, or shown from another
+    // property, fails.
+    LineChart* shown = chart(name);
+    LineChart expected;
+    expected.setFont(shown->font());
+    expected.setPalette(shown->palette());
+    expected.setTitle(shown->title());
+    expected.setBottomAxisTitle(bottom);
+    expected.setLeftAxisTitle(left);
+    expected.resize(shown->size());
+    QCOMPARE(shown->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             expected.grab().toImage().convertToFormat(QImage::Format_RGB32));
     // Not a tab stop.
-    QCOMPARE(chart(name)->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(shown->focusPolicy(), Qt::NoFocus);
 }
 
 void WindowTest::window()
@@ -372,7 +384,13 @@ void WindowTest::startState()
     QCOMPARE(timer()->timerType(), Qt::PreciseTimer);  // a coarse one drifts by ~5 %
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
     QCOMPARE(shownPicture(), WhitePicture());
-    QCOMPARE(form->decimalSeparator(), SystemSeparator());
+    // The separator of the locale the environment names (ctest sets LC_ALL),
+    // found by name rather than through the system locale the window reads.
+    QString name = qEnvironmentVariable("LC_ALL");
+    for (const char* variable : {"LC_NUMERIC", "LANG"})
+        if (name.isEmpty())
+            name = qEnvironmentVariable(variable);
+    QCOMPARE(form->decimalSeparator(), QLocale(name.section(u'.', 0, 0)).decimalPoint().front());
 }
 
 // ------------------------------------------------------------- calculate --
