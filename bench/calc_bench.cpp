@@ -478,9 +478,17 @@ void Click(benchmark::State& state)
     };
     double ms = 0, stall = 0, plain = 0, plainStall = 0;
     for (auto _ : state) {
-        Window window;
-        ms = measure(window, false, stall);
-        plain = measure(window, true, plainStall);
+        // Each in a window of its own, so neither pays the first layouts.
+        {
+            Window window;
+            window.calculate(100);
+            ms = measure(window, false, stall);
+        }
+        {
+            Window window;
+            window.calculate(100);
+            plain = measure(window, true, plainStall);
+        }
         state.SetIterationTime(ms / 1000);
     }
     state.counters["ms"] = ms;
