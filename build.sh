@@ -25,7 +25,8 @@ TEST_PACKAGES=(
   pkgconf clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-gtk-platformtheme
-  xdotool imagemagick x11-utils libx11-dev
+  xdotool imagemagick x11-utils libx11-dev openbox
+  at-spi2-core python3-pyatspi dbus-daemon
   desktop-file-utils appstream lintian
   fonts-dejavu-core locales
 )

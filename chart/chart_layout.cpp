@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -110,15 +111,15 @@ ChartLayout LayOutChart(const LayoutInput& in)
     // plot's bottom, as wide as its widest; it places the plot's right edge.
     const int right = w - 1 - marginX;       // the shadow's last column
     l.rowHeight = in.legendFont.ascent + 1;  // digits have no descenders
-    auto layLegend = [&](int legendTop) {
+    auto layLegend = [&](int legendTop, qsizetype rows = std::numeric_limits<int>::max()) {
         l.legend = QRect();
         l.legendTexts.clear();
         l.xr = right;
         if (in.empty)
             return;
         const int room = l.yb + 1 - legendTop - 2 - 2 * LegendPadding;
-        const std::vector<double> values
-            = in.firstValues(std::max(0, room / std::max(1, l.rowHeight)));
+        const std::vector<double> values = in.firstValues(
+            std::min<qsizetype>(rows, std::max(0, room / std::max(1, l.rowHeight))));
         if (values.empty())
             return;
         for (double v : values) {
@@ -180,6 +181,11 @@ ChartLayout LayOutChart(const LayoutInput& in)
             layLegend(legendTop);
         }
     }
+    // Where the left labels leave the legend no room beside a plot of one
+    // column, it keeps the first rows that fit, if any: a later row too long
+    // would lie over the labels.
+    while (!l.legend.isNull() && l.xr < l.xl + 1)
+        layLegend(legendTop, l.legendTexts.size() - 1);
     l.xr = std::max(l.xr, l.xl + 1);
 
     // Step 6: the bottom labels over the plot's width; they may reach

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -92,7 +93,9 @@ TForm1::TForm1(QWidget* parent)
         this);
     connect(calculation_.get(), &Calculation::ended, this, &TForm1::calculationDone);
 
-    move(PlaceOnScreen(QRect(WindowPlace, OuterSize)));
+    place_ = PlaceOnScreen(QRect(WindowPlace, OuterSize));
+    move(place_);
+    frameWatch_ = std::make_unique<FrameWatch>(this, [this] { fitOuterSize(); });
     ui->Edit1->setFocus();
 }
 
@@ -346,16 +349,36 @@ void TForm1::fitOuterSize()
     // The stored size, or the screen's available area where that is smaller:
     // the scroll bars then reach what does not fit.
     const QScreen* screen = windowHandle()->screen();
-    const QSize outer = FittedSize(OuterSize, screen ? screen->availableGeometry() : QRect());
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize outer = FittedSize(OuterSize, available);
     // Without a window manager there is no frame, and the client area is the
     // whole window.
     const QMargins frame = windowHandle()->frameMargins();
+    // Read halfway through a window manager's framing (the window already
+    // in its frame, the frame not yet grown to it), the margins come out
+    // negative; the frame is known once they are not.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return;
     if (frame.isNull()) {
         if (const QSize fitted = size().boundedTo(outer); fitted != size())
             resize(fitted);
         return;
     }
     outerSizeFitted_ = true;
-    if (windowState() == Qt::WindowNoState)
-        resize(outer.shrunkBy(frame));
+    // Later frame changes are the user's or the window manager's business.
+    frameWatch_.reset();
+    if (windowState() != Qt::WindowNoState)
+        return;
+    // Qt gives the frame in whole logical pixels, rounded from the window
+    // system's; at a scale that is not whole the real frame may reach up to
+    // one logical pixel further on each side, enough to put the title bar's
+    // top row off the screen.
+    const qreal ratio = devicePixelRatioF();
+    const QMargins reach = frame + (ratio != std::floor(ratio) ? QMargins(1, 1, 1, 1) : QMargins());
+    // The client area was placed and sized before the frame was known, so a
+    // window manager may have pushed the title bar off the screen to keep
+    // the client area on it; the frame now goes where it was asked to,
+    // moved in to fit.
+    const QPoint corner = FittedPlace(QRect(place_, outer), available);
+    setGeometry(QRect(corner + QPoint(reach.left(), reach.top()), outer.shrunkBy(reach)));
 }

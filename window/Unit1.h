@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QChar>
+#include <QPoint>
 #include <QWidget>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "animation.h"
 #include "calculation.h"
 
+class FrameWatch;
 class QLineEdit;
 class QTimer;
 
@@ -91,8 +93,11 @@ private:
     int deferred_ = 0;  // Deferred flags
     std::chrono::steady_clock::duration clickBudget_ = ClickBudget;
     // The frame size is known only once the window system has framed the
-    // window; the outer size is fitted to it then, once.
+    // window; the outer size and the place are fitted to it then, once, so
+    // that the whole frame, title bar included, is on the screen.
     bool outerSizeFitted_ = false;
+    QPoint place_;  // where the frame's top-left corner was asked to go
+    std::unique_ptr<FrameWatch> frameWatch_;
     // A long calculation; after ui, so it goes first.
     std::unique_ptr<Calculation> calculation_;
 };

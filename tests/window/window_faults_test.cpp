@@ -3,8 +3,10 @@
 // every field with the texts users paste by mistake, every failure of the
 // commands while the event loop runs, and the error box with a very long
 // message.
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -166,13 +168,16 @@ void WindowFaultsTest::badInput()
     }
 }
 
-// The box of the real program for a pasted text of a million digits: the
-// middle of the text gives way to an ellipsis, the start and the message's
-// end stay.
+// The box of the real program for long field texts: whole wherever all its
+// lines fit the screen, so a paste whose one wrong character sits in its
+// middle shows it; a pasted million digits shows its start and the
+// message's end around an ellipsis, in a text bounded by what the screen
+// can hold. A screen reader reads the same text without the marks of
+// direction and the line breaks, from the box and from its label.
 void WindowFaultsTest::longMessageInTheBox()
 {
     ErrorBox::SetReporter({});
-    QString shown;
+    QString shown, spoken, labelSpoken;
     QTimer closer;
     closer.setInterval(10);
     connect(&closer, &QTimer::timeout, [&] {
@@ -180,36 +185,51 @@ void WindowFaultsTest::longMessageInTheBox()
         if (!box)
             return;
         closer.stop();
-        // Without the marks of direction and the breaks the box lays out.
-        shown
-            = box->text().remove(QRegularExpression(QStringLiteral("[\u200E\u2066\u2069\u2028]")));
+        shown = box->text();
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box))
+            spoken = a->text(QAccessible::Value);
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == shown)
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                    labelSpoken = a->text(QAccessible::Name);
         box->button(QMessageBox::Ok)->click();
     });
-    closer.start();
 
+    const QString middleX = QString(150, u'1') + u'x' + QString(250, u'2');
     const struct
     {
         QString text;
         bool elided;
     } rows[] = {
         {MillionDigits, true},
-        {QString(250, u'x'), false},  // a few hundred characters are shown whole
+        {QString(250, u'x'), false},
+        {middleX, false},
+        {QString(2000, u'5') + u'x', false},  // some 35 lines: the screen holds them
     };
+    const QRegularExpression marks(QStringLiteral("[\u200E\u2066-\u2069\u2028]"));
     for (const auto& row : rows) {
         shown.clear();
+        spoken.clear();
+        labelSpoken.clear();
         closer.start();
         edit("Edit8")->setText(row.text);
         click("Button1");
         const QString full = FloatMessage(row.text);
         QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.contains(QChar(0x2066)) && shown.contains(QChar(0x2069)),
+                 "the shown text lost its isolation");
+        QVERIFY2(!spoken.contains(marks), qPrintable(spoken.left(80)));
+        QVERIFY(spoken == QString(shown).remove(marks));
+        QVERIFY(labelSpoken == spoken);
         if (!row.elided) {
-            QCOMPARE(shown, full);
+            QVERIFY2(spoken == full, qPrintable(spoken.left(400)));
             continue;
         }
-        QVERIFY2(shown.size() <= 400, qPrintable(QString::number(shown.size())));
-        QVERIFY(shown.contains(QChar(0x2026)));
-        QVERIFY(shown.startsWith(QStringLiteral("'777")));
-        QVERIFY(shown.endsWith(QStringLiteral("7' is not a valid floating point value.")));
+        // A 1400 × 900 screen holds some 60 lines of some 60 digits.
+        QVERIFY2(spoken.size() <= 10'000, qPrintable(QString::number(spoken.size())));
+        QVERIFY(spoken.contains(QChar(0x2026)));
+        QVERIFY(spoken.startsWith(QStringLiteral("'777")));
+        QVERIFY(spoken.endsWith(QStringLiteral("7' is not a valid floating point value.")));
     }
     QVERIFY(answers());
 }

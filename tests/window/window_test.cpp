@@ -28,10 +28,12 @@
 #include "Unit1.h"
 #include "animation.h"
 #include "application_setup.h"
+#include "chart_test_support.h"
 #include "drawing_area.h"
 #include "error_box.h"
 #include "form_test.h"
 #include "line_chart.h"
+#include "line_chart_format.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ private slots:
     void calculateFromStartingTexts();
     void calculateFailures_data();
     void calculateFailures();
+    void zoomingInAsFarAsItGoes();
 
     void firstTickFromStartingTexts();
     void ticksContinueTheRandomSequence();
@@ -430,6 +433,45 @@ void WindowTest::calculateFromStartingTexts()
         QVERIFY2(Near(sweep->yValue(i - 1), N), qPrintable(QString("point %1").arg(i)));
         N = Generation(N, 1, b, 4);
     }
+}
+
+// Scrolls the time chart far off and then zooms in until the zoom is
+// refused: the narrowest range kept, where the labels once never ended.
+void WindowTest::zoomingInAsFarAsItGoes()
+{
+    if (SystemSeparator() != u',')
+        QSKIP("the starting texts are written with a comma");
+    click("Button1");
+    QCOMPARE(reports, QStringList());
+    LineChart* time = chart("Chart1");
+    // The window's client coordinates, as a user's pointer sees them.
+    auto at = [&](QPoint client) { return time->mapFromGlobal(form->mapToGlobal(client)); };
+    const QPoint centre = time->rect().center();
+    for (int i = 0; i < 26; ++i) {
+        ChartTest::Drag(*time, Qt::RightButton, centre, centre + QPoint(85, -33));
+        ChartTest::Settle();
+    }
+    double lastWidth = 0;
+    for (int i = 0; i < 60; ++i) {
+        ChartTest::Drag(*time, Qt::LeftButton, at({252, 80}), at({350, 120}));
+        // Painting lays the chart out, labels and all.
+        QVERIFY(!time->grab().isNull());
+        for (const LineChart::Axis& axis : {time->bottomAxis(), time->leftAxis()}) {
+            QVERIFY(axis.ticks.size() <= time->height());
+            for (qsizetype t = 0; t < axis.ticks.size(); ++t) {
+                const double span = axis.upper - axis.lower;
+                QVERIFY(axis.ticks[t] >= axis.lower - span && axis.ticks[t] <= axis.upper + span);
+                QCOMPARE(axis.labels[t], FormatChartNumber(axis.ticks[t], SystemChartSeparators()));
+            }
+        }
+        lastWidth = time->leftAxis().upper - time->leftAxis().lower;
+    }
+    QVERIFY(time->hasKeptRange());
+    // The zooms went on until they were refused at the narrowest range.
+    const LineChart::Axis left = time->leftAxis();
+    QVERIFY2(lastWidth <= std::fabs(left.lower) * 0x1p-52,
+             qPrintable(QString::number(lastWidth) + " at " + QString::number(left.lower)));
+    QCOMPARE(reports, QStringList());
 }
 
 void WindowTest::calculateFailures_data()
