@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -118,20 +119,35 @@ void TForm1::Button1Click()
     // fails leaves the points before it. The points are one trajectory, so
     // the chart may keep checkpoints of a long one and recompute the rest;
     // once the series repeats itself, the chart repeats its cycle up to n.
+    // The click computes for its budget, about a frame, so the window never
+    // stalls; a series that takes longer goes on in the worker from where
+    // the click stopped.
     ui->Chart1->beginTrajectory([a, b, R](double N) { return model::NextPopulation(N, a, b, R); });
-    if (n > ClickGenerations) {
-        calculation_->start(n, a, b, R);
-        return;
+    const auto clicked = std::chrono::steady_clock::now();
+    const auto deadline = clickBudget_ < std::chrono::steady_clock::time_point::max() - clicked
+        ? clicked + clickBudget_
+        : std::chrono::steady_clock::time_point::max();
+    std::uint32_t asked = 0;
+    model::SeriesProgress at;
+    Calculation::End end {TimeSeriesRun::Outcome::Completed, {}, 0, n, a, R};
+    try {
+        const bool ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
+            [&end](std::int64_t period) { end.period = period; },
+            // The clock every 1024 generations: some 30 µs on the integral
+            // path, 100 µs on the logarithm path.
+            [&] { return (asked++ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline; });
+        if (!ended) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - clicked);
+            calculation_->start(at, n, a, b, R, Calculation::ProgressDelay - int(spent.count()));
+            return;
+        }
+    } catch (...) {
+        end.outcome = TimeSeriesRun::Outcome::Failed;
+        end.error = std::current_exception();
     }
-    std::int64_t period = 0;
-    model::ComputeTimeSeriesUntilCycle(
-        n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
-        [&period](std::int64_t p) { period = p; });
-    if (period > 0)
-        ui->Chart1->repeatLastPoints(period, n);
-
-    // Step 4.
-    model::ComputeBSweep(a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
+    endSeries(end);
 }
 
 bool TForm1::isCalculating() const
@@ -149,10 +165,15 @@ void TForm1::calculationDone()
 
 void TForm1::endCalculation()
 {
-    // Step 3's end: the last points, then the run is over whatever happens
-    // below. As a click that computed the series itself would end; a cancel
+    // The last points, then the run is over whatever happens below.
+    endSeries(calculation_->finish());
+}
+
+void TForm1::endSeries(const Calculation::End& end)
+{
+    // Step 3's end, the same whichever road the series took: a failure is
+    // the command's, with the points before it kept and no b chart; a cancel
     // ends it like a failure, without a box.
-    const Calculation::End end = calculation_->finish();
     switch (end.outcome) {
     case TimeSeriesRun::Outcome::Failed:
         std::rethrow_exception(end.error);
@@ -161,6 +182,10 @@ void TForm1::endCalculation()
     default:
         break;
     }
+    // The series repeats its last cycle up to n: the chart takes that as it
+    // stands, without a point for each repetition.
+    if (end.period > 0)
+        ui->Chart1->repeatLastPoints(end.period, end.n);
     // Step 4, with a and R as read at the click.
     model::ComputeBSweep(end.a, end.R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
@@ -256,12 +281,12 @@ void TForm1::runDeferred()
     // When the loop is next idle, and only if still due by then: a tick if
     // the timer is still on, a calculation's end if it has not been replaced.
     const int due = std::exchange(deferred_, 0);
-    const auto later = [this](auto stillDue, void (TForm1::*run)()) {
+    const auto later = [this](auto stillDue, Handler handler) {
         QMetaObject::invokeMethod(
             this,
-            [this, stillDue, run] {
+            [this, stillDue, handler] {
                 if (stillDue())
-                    (this->*run)();
+                    (this->*handler)();
             },
             Qt::QueuedConnection);
     };

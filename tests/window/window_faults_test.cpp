@@ -5,6 +5,7 @@
 // message.
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -354,51 +355,48 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
 
 // Every tick fails while the user, who needs a moment to read each box and
 // then to reach the button, presses "Пауза" as soon as the window takes
-// input again. The user gets there, the ticks stop, and no box follows.
+// input again. The user gets there, the ticks stop, and no box follows: the
+// timer's slots that fell due while the box was open are dropped, and the
+// next tick is a full interval after the box closed, however long the user
+// read it.
 void WindowFaultsTest::pauseWhileEveryTickFails()
 {
-    // Times in ms; the interval stands for the real timer's second. The box
-    // is read for almost two intervals, so the timer's next regular slot falls
-    // 40 ms after it closes, before the user reaches the button.
-    constexpr int Interval = 200;
-    constexpr int Reading = 360;
-    constexpr int Reaching = 80;
-
-    bool wantPause = false;
-    bool paused = false;
-    int blocked = 0;
-    int reportsAtPause = -1;
-    std::function<void()> tryPause = [&] {
-        // While a box is open the window takes no input.
-        if (ErrorBox::IsOpen()) {
-            ++blocked;
-            return;  // tried again when this box closes
-        }
-        click("Button2");
-        paused = true;
-        wantPause = false;
-        reportsAtPause = static_cast<int>(reports.size());
-    };
+    QElapsedTimer sinceClosed;
     ErrorBox::SetReporter([&](QWidget*, const QString& text) {
         reports << text;
-        QTest::qWait(Reading);  // a modal box's loop: timers go on meanwhile
-        wantPause = !paused;
-        if (wantPause)
-            QTimer::singleShot(Reaching, form.get(), tryPause);
+        // While the box is read, the timer's slots fall due, one and then
+        // another: the box's own loop delivers them.
+        QVERIFY(QMetaObject::invokeMethod(timer(), "timeout"));
+        QVERIFY(QMetaObject::invokeMethod(timer(), "timeout"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(reports.size(), 1);
+        sinceClosed.start();
     });
 
     edit("Edit3")->setText(QStringLiteral("x"));
-    timer()->setInterval(Interval);
     click("Button2");
-    QTRY_VERIFY_WITH_TIMEOUT(paused || blocked > 5, 5000);
-    QCOMPARE(blocked, 0);
-    QVERIFY(paused);
+    const int interval = timer()->interval();
+    tick();
+    QCOMPARE(reports, QStringList {FloatMessage("x")});
+    // The box has closed: nothing waits to run, and the next slot is a full
+    // interval away.
+    const qint64 elapsed = sinceClosed.elapsed();
+    QVERIFY(timer()->isActive());
+    QVERIFY2(timer()->remainingTime() >= interval - elapsed - 1,
+             qPrintable(QString::number(timer()->remainingTime())));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.size(), 1);
+
+    // The user reaches the button within that interval.
+    QVERIFY(!ErrorBox::IsOpen());
+    click("Button2");
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
-    // Stopped cleanly: no tick, and so no box, after the press.
-    QTest::qWait(5 * Interval);
-    QCOMPARE(static_cast<int>(reports.size()), reportsAtPause);
-    QCOMPARE(reports.first(), FloatMessage("x"));
+    // Stopped cleanly: nothing was left to run after the press.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.size(), 1);
     QCOMPARE(edit("Edit3")->text(), QStringLiteral("x"));
 }
 

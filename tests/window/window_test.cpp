@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -722,18 +723,22 @@ void WindowTest::failingTicksNeverStackBoxes()
 
 void WindowTest::startAndPause()
 {
-    click("Button2");
-    QVERIFY(timer()->isActive());
+    // Switching on starts a full interval: at least the interval less the
+    // time since just before the click remains.
+    const auto startsAFullInterval = [this] {
+        QElapsedTimer since;
+        since.start();
+        click("Button2");
+        return timer()->isActive() && timer()->remainingTime() >= 1000 - since.elapsed() - 1;
+    };
+    QVERIFY(startsAFullInterval());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
-    // Switching on starts a full interval.
-    QVERIFY(timer()->remainingTime() > 900);
 
     QTest::qWait(300);
     click("Button2");
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
-    click("Button2");
-    QVERIFY(timer()->remainingTime() > 900);
+    QVERIFY(startsAFullInterval());
 
     // Only the exact caption "Запуск" starts; any other stops.
     button("Button2")->setText(QStringLiteral("запуск"));
