@@ -15,17 +15,18 @@ cd "$(dirname "$0")"
 RUN_PACKAGES=(
   g++ cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-wayland
-  libgl-dev libxkbcommon-dev libmpfr-dev
+  libgl-dev libxkbcommon-dev libmpfr-dev qt6-base-private-dev
   fonts-liberation
   xvfb xauth
   file dpkg-dev
 )
 # The tests, benchmarks, sanitizers, fuzz targets and package tests.
 TEST_PACKAGES=(
-  pkgconf clang libclang-rt-dev qt6-base-private-dev
+  pkgconf clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-gtk-platformtheme
-  xdotool imagemagick x11-utils libx11-dev
+  xdotool imagemagick x11-utils libx11-dev openbox
+  at-spi2-core python3-pyatspi dbus-daemon
   desktop-file-utils appstream lintian
   fonts-dejavu-core locales
 )

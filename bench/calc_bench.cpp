@@ -35,18 +35,22 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Unit1.h"
 #include "animation.h"
 #include "application_setup.h"
+#include "calculation.h"
 #include "dot_picture.h"
 #include "drawing_area.h"
 #include "error_box.h"
@@ -329,50 +333,55 @@ double CpuMs(clockid_t clock)
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Counts the paints a widget receives.
-struct PaintCounter : QObject
+// The series that never repeat within the n they run, on both paths of a
+// generation: the logarithm's (b = 10,5, R = 20, which does enter a cycle
+// of 405,901,310 after 95,034,025 generations; a = 1, b = 2,5, R = 5, which
+// does not within 2^31 − 1) and the integral power's (b = 3, R = 3;
+// b = 4, R = 20).
+struct NeverRepeating
 {
-    PaintCounter(QWidget* widget, int& count)
-        : count_(count)
-    {
-        widget->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count_ += event->type() == QEvent::Paint;
-        return false;
-    }
-    int& count_;
+    const char* b;
+    const char* R;
+    double bValue, RValue;
 };
+constexpr NeverRepeating Chaotics[]
+    = {{"10,5", "20", 10.5, 20}, {"2,5", "5", 2.5, 5}, {"3", "3", 3, 3}, {"4", "20", 4, 20}};
 
-// Chaotic: "Расчитать" with n = 10^7, a = 1, b = 10,5, R = 20, a series
-// that never repeats, through the window: click to both charts painted (ms),
-// the process's CPU time meanwhile (cpu_ms) and the window thread's share of
-// it (window_cpu_ms), and the time chart's replots a second. Baseline: the
-// model's own generations on this thread (model_ms).
-// cpu_per_wall = cpu_ms / ms (goal <= 1.1); wall_per_model = ms / model_ms,
-// which on one core (run under taskset -c N) is the window's whole cost
-// (goal <= 1.1).
+// Chaotic/<row>/<n>: "Расчитать" with a = 1 and a row of Chaotics above,
+// through the window: click to both charts painted (ms), the process's CPU
+// time meanwhile (cpu_ms) and the window thread's share of it
+// (window_cpu_ms, window_share = window_cpu_ms / cpu_ms), peak_MB (VmHWM,
+// reset before the click), and RssAnon before the click and after the end
+// (anon_before_MB, anon_after_MB; anon_trimmed_MB after a further
+// malloc_trim(0), the same if the end gave the worker's arena back).
+// Baseline: the model's own generations on this thread (model_ms).
+// cpu_per_wall = cpu_ms / ms (goal <= 1.1 on two cores); wall_per_model =
+// ms / model_ms (goal <= 1.05, on one core (taskset -c N) and on two).
 void Chaotic(benchmark::State& state)
 {
-    constexpr std::int32_t n = 10'000'000;
-    double ms = 0, cpu = 0, windowCpu = 0, replots = 0;
+    const NeverRepeating& row = Chaotics[state.range(0)];
+    const auto n = static_cast<std::int32_t>(state.range(1));
+    double ms = 0, cpu = 0, windowCpu = 0, peak = 0, anonBefore = 0, anonAfter = 0, anonTrimmed = 0;
     auto start = Clock::now();
     double last = 0;
-    model::ComputeTimeSeries(n, 1.0, 10.5, 20.0, [&](model::Point p) { last = p.y; });
+    model::ComputeTimeSeries(n, 1.0, row.bValue, row.RValue, [&](model::Point p) { last = p.y; });
     benchmark::DoNotOptimize(last);
     const double model = MillisecondsSince(start);
     for (auto _ : state) {
         Window window;
         Child<QLineEdit>(window.form, "Edit8")->setText(QStringLiteral("1"));
-        int count = 0;
-        PaintCounter paints(window.chart("Chart1"), count);
+        anonBefore = StatusMB("RssAnon");
+        ResetPeak();
         const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double windowStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        ms = window.calculate(n, QStringLiteral("10,5"), QStringLiteral("20"));
+        ms = window.calculate(n, QString::fromLatin1(row.b), QString::fromLatin1(row.R));
         cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         windowCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
-        replots = count / (ms / 1000);
+        peak = StatusMB("VmHWM");
+        Flush();
+        anonAfter = StatusMB("RssAnon");
+        malloc_trim(0);
+        anonTrimmed = StatusMB("RssAnon");
         if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
             state.SkipWithError("the charts are not complete");
         state.SetIterationTime(ms / 1000);
@@ -380,12 +389,147 @@ void Chaotic(benchmark::State& state)
     state.counters["ms"] = ms;
     state.counters["cpu_ms"] = cpu;
     state.counters["window_cpu_ms"] = windowCpu;
+    state.counters["window_share"] = windowCpu / cpu;
     state.counters["model_ms"] = model;
     state.counters["cpu_per_wall"] = cpu / ms;
     state.counters["wall_per_model"] = ms / model;
-    state.counters["replots_per_s"] = replots;
+    state.counters["peak_MB"] = peak;
+    state.counters["anon_before_MB"] = anonBefore;
+    state.counters["anon_after_MB"] = anonAfter;
+    state.counters["anon_trimmed_MB"] = anonTrimmed;
 }
-BENCHMARK(Chaotic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Chaotic)
+    ->ArgNames({"row", "n"})
+    ->ArgsProduct({{0, 1, 2, 3}, {10'000'000, 100'000'000}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Worker/<row>/<batch>/<ahead>: the worker alone, n = 10^7 of a row of
+// Chaotics, with the limits given (the window's: 65536 and 64), its batches
+// taken (and given back) whenever it asks and at its end, with no chart: ms
+// against the model's own generations on this thread (model_ms).
+// ratio = ms / model_ms: the hand-over's whole cost.
+void Worker(benchmark::State& state)
+{
+    const NeverRepeating& row = Chaotics[state.range(0)];
+    constexpr std::int32_t n = 10'000'000;
+    double ms = 0, model = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        double last = 0;
+        model::ComputeTimeSeries(n, 1.0, row.bValue, row.RValue,
+                                 [&](model::Point p) { last = p.y; });
+        benchmark::DoNotOptimize(last);
+        model = MillisecondsSince(start);
+        start = Clock::now();
+        TimeSeriesRun run(
+            n, 1.0, row.bValue, row.RValue,
+            TimeSeriesRun::Limits {std::size_t(state.range(1)), std::size_t(state.range(2))});
+        std::int64_t taken = 0;
+        auto take = [&] {
+            std::deque<std::vector<double>> batches = run.takePopulations();
+            for (const auto& batch : batches)
+                taken += std::ssize(batch);
+            run.giveBack(std::move(batches));
+        };
+        QObject::connect(&run, &TimeSeriesRun::filling, take);
+        QEventLoop loop;
+        QObject::connect(&run, &TimeSeriesRun::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        take();
+        ms = MillisecondsSince(start);
+        if (taken != n)
+            state.SkipWithError("not every population came");
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["ms"] = ms;
+    state.counters["model_ms"] = model;
+    state.counters["ratio"] = ms / model;
+}
+BENCHMARK(Worker)
+    ->ArgsProduct({{0, 1, 2, 3}, {1 << 16, 1 << 12}, {64}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Click/<chaotic>/<n>: "Расчитать" at the starting values (chaotic = 0) or
+// at b = 10,5, R = 20 (chaotic = 1): click to both charts painted (ms) and
+// the longest the window's thread is away from its event loop meanwhile
+// (stall_ms: the click itself, or the longest gap between two timeouts of a
+// 1-ms timer until the end). Baseline: the same with no limit on what the click
+// computes, every point on the window's thread as a click did before
+// (baseline_ms, baseline_stall_ms). The goal: stall_ms about 16 at most.
+void Click(benchmark::State& state)
+{
+    const bool chaotic = state.range(0) == 1;
+    const auto n = static_cast<std::int32_t>(state.range(1));
+    const QString b = chaotic ? QStringLiteral("10,5") : QStringLiteral("0,1");
+    const QString R = chaotic ? QStringLiteral("20") : QStringLiteral("4");
+    // Click to painted, and the longest stall, with the given budget.
+    auto measure = [&](Window& window, bool unlimited, double& stall) {
+        window.form.setClickBudget(unlimited ? std::chrono::steady_clock::duration::max()
+                                             : TForm1::ClickBudget);
+        Child<QLineEdit>(window.form, "Edit1")->setText(QString::number(n));
+        Child<QLineEdit>(window.form, "Edit2")->setText(b);
+        Child<QLineEdit>(window.form, "Edit9")->setText(R);
+        // A 1-ms timer runs at the loop's first turn after each
+        // millisecond: a stall shows as a gap, at most 1 ms too long. (A
+        // zero timer would keep the window's thread busy and, on one core,
+        // slow the worker.)
+        QTimer turn;
+        turn.setTimerType(Qt::PreciseTimer);
+        auto lastTurn = Clock::now();
+        stall = 0;
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            stall = std::max(stall, MillisecondsSince(lastTurn));
+            lastTurn = Clock::now();
+        });
+        turn.start(1);
+        const auto start = Clock::now();
+        Child<QPushButton>(window.form, "Button1")->click();
+        stall = std::max(stall, MillisecondsSince(start));
+        lastTurn = Clock::now();
+        if (window.form.isCalculating()) {
+            QEventLoop loop;
+            QObject::connect(&window.form, &TForm1::calculationEnded, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        Flush();
+        window.chart("Chart1")->repaint();
+        window.chart("Chart2")->repaint();
+        const double ms = MillisecondsSince(start);
+        if (window.chart("Chart1")->count() != n || window.chart("Chart2")->count() != 10)
+            state.SkipWithError("the charts are not complete");
+        return ms;
+    };
+    double ms = 0, stall = 0, plain = 0, plainStall = 0;
+    for (auto _ : state) {
+        // Each in a window of its own, so neither pays the first layouts.
+        {
+            Window window;
+            window.calculate(100);
+            ms = measure(window, false, stall);
+        }
+        {
+            Window window;
+            window.calculate(100);
+            plain = measure(window, true, plainStall);
+        }
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["ms"] = ms;
+    state.counters["stall_ms"] = stall;
+    state.counters["baseline_ms"] = plain;
+    state.counters["baseline_stall_ms"] = plainStall;
+    state.counters["stall_ratio"] = plainStall / stall;
+}
+BENCHMARK(Click)
+    ->ArgNames({"chaotic", "n"})
+    ->ArgsProduct({{0, 1}, {100, 100'000, 1'000'000}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at)
 {

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from starting the process to the main window painted on screen
-// with both charts drawn, on Qt's offscreen platform.
+// with both charts drawn, on Qt's offscreen platform and on a real X server.
 //
-//   startup_bench --benchmark_counters_tabular=true
+//   xvfb-run -a -s '-screen 0 1400x900x24' startup_bench --benchmark_counters_tabular=true
+//
+// Startup/offscreen runs its children on the offscreen platform; Startup/x11
+// on the X server of DISPLAY (Xvfb above: the window is created, mapped and
+// painted on receiving the server's Expose, its drawing put to the server),
+// and is skipped without one.
 //
 // Each run starts this program again as a child that does what the
 // program's entry does (the application, its set-up, Form1 shown) and
@@ -11,14 +16,12 @@
 // Qt included). Baseline: a child that shows one empty
 // QWidget of the window's size, the floor of any Qt window. Counters:
 // startup_ms (the best of the runs), baseline_ms, ratio = startup_ms /
-// baseline_ms; text_ms and text_ratio, the same against a child whose
-// widget shows one line of text, the floor of any window with a text (the
-// font database set up, a font loaded, a line shaped and drawn).
+// baseline_ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QWidget>
+#include <QWindow>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        // The window is painted on the screen only once the server has
+        // exposed it (on the offscreen platform, as soon as it is shown).
+        const QWindow* handle = window_->windowHandle();
+        if (event->type() == QEvent::Paint && handle && handle->isExposed()) {
             if (watched == window_)
                 windowPainted_ = true;
             else
@@ -95,17 +100,14 @@ private:
     bool windowPainted_ = false;
 };
 
-int RunChild(int argc, char** argv, const char* mode)
+int RunChild(int argc, char** argv, bool window)
 {
+    if (window)
+        StartReadingFontConfiguration();
     QApplication application(argc, argv);
-    if (std::strcmp(mode, "window") != 0) {
+    if (!window) {
         QWidget bare;
         bare.resize(841, 660);
-        // The floor of any window that shows a text: the font database set
-        // up, a font loaded, a line shaped and drawn.
-        std::optional<QLabel> label;
-        if (std::strcmp(mode, "text") == 0)
-            label.emplace(QStringLiteral("Численность от времени"), &bare);
         PaintWatch watch(&bare, {});
         bare.show();
         return application.exec();
@@ -152,44 +154,59 @@ double StartChild(const char* mode)
     return double(std::stoll(out) - start) / 1e6;
 }
 
-void Startup(benchmark::State& state)
+void Startup(benchmark::State& state, const char* platform)
 {
-    double best = 1e300, baseline = 1e300, textBaseline = 1e300;
+    if (std::strcmp(platform, "xcb") == 0 && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X server: run under xvfb-run -a");
+        return;
+    }
+    setenv("QT_QPA_PLATFORM", platform, 1);
+    double best = 1e300, baseline = 1e300;
     for (auto _ : state) {
-        const double ms = StartChild("window");
-        const double bare = StartChild("bare");
-        const double text = StartChild("text");
-        if (ms < 0 || bare < 0 || text < 0) {
+        // The X server tears down the last child's window while the next
+        // one starts: each child starts on an idle server, and the two go
+        // first in turn.
+        const auto start = [](const char* mode) {
+            usleep(100'000);
+            return StartChild(mode);
+        };
+        const bool windowFirst = state.iterations() % 2 == 0;
+        const double first = start(windowFirst ? "window" : "bare");
+        const double second = start(windowFirst ? "bare" : "window");
+        const double ms = windowFirst ? first : second;
+        const double bare = windowFirst ? second : first;
+        if (ms < 0 || bare < 0) {
             state.SkipWithError("a child did not report its first paint");
             return;
         }
         best = std::min(best, ms);
         baseline = std::min(baseline, bare);
-        textBaseline = std::min(textBaseline, text);
         state.SetIterationTime(ms / 1000);
     }
     state.counters["startup_ms"] = best;
     state.counters["baseline_ms"] = baseline;
     state.counters["ratio"] = best / baseline;
-    state.counters["text_ms"] = textBaseline;
-    state.counters["text_ratio"] = best / textBaseline;
 }
-BENCHMARK(Startup)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, offscreen, "offscreen")
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, x11, "xcb")
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        for (const char* mode : {"window", "bare", "text"}) {
-            if (argv[i] == std::string("--child=") + mode) {
-                int childArgc = 1;
-                return RunChild(childArgc, argv, mode);
-            }
+        if (std::strcmp(argv[i], "--child=window") == 0
+            || std::strcmp(argv[i], "--child=bare") == 0) {
+            int childArgc = 1;
+            return RunChild(childArgc, argv, std::strcmp(argv[i], "--child=window") == 0);
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

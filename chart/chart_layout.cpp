@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -122,9 +123,10 @@ QStringList LegendTexts(const LayoutInput& in, const std::vector<double>& values
 }
 
 // Step 3, and again after each change of its form or top: the legend, as
-// many rows as fit from its top down to the plot's bottom, as wide as its
-// widest; it places the plot's right edge.
-void LayLegend(const LayoutInput& in, const Frame& f, ChartLayout& l)
+// many rows as fit from its top down to the plot's bottom (rows at most), as
+// wide as its widest; it places the plot's right edge.
+void LayLegend(const LayoutInput& in, const Frame& f, ChartLayout& l,
+               qsizetype rows = std::numeric_limits<int>::max())
 {
     l.legend = QRect();
     l.legendTexts.clear();
@@ -132,7 +134,8 @@ void LayLegend(const LayoutInput& in, const Frame& f, ChartLayout& l)
     if (in.empty)
         return;
     const int room = l.yb + 1 - f.legendTop - 2 - 2 * LegendPadding;
-    const std::vector<double> values = in.firstValues(std::max(0, room / std::max(1, l.rowHeight)));
+    const std::vector<double> values
+        = in.firstValues(std::min<qsizetype>(rows, std::max(0, room / std::max(1, l.rowHeight))));
     if (values.empty())
         return;
     l.legendTexts = LegendTexts(in, values, l.legendForm);
@@ -190,6 +193,15 @@ void PlaceTitle(const LayoutInput& in, Frame& f, ChartLayout& l)
         f.legendTop = l.title.bottom() + 2;
         LayLegend(in, f, l);
     }
+}
+
+// Where the left labels leave the legend no room beside a plot of one
+// column, it keeps the first rows that fit, if any: a later row too long
+// would lie over the labels.
+void KeepRowsBesideThePlot(const LayoutInput& in, const Frame& f, ChartLayout& l)
+{
+    while (!l.legend.isNull() && l.xr < l.xl + 1)
+        LayLegend(in, f, l, l.legendTexts.size() - 1);
 }
 
 // Step 6: the bottom labels over the plot's width; they may reach beyond its
@@ -290,6 +302,7 @@ ChartLayout LayOutChart(const LayoutInput& in)
     LayLegend(in, f, l);
     GiveWayToExponents(in, f, l);
     PlaceTitle(in, f, l);
+    KeepRowsBesideThePlot(in, f, l);
     l.xr = std::max(l.xr, l.xl + 1);
     PlaceBottomAxis(in, f, l);
     PlaceLeftLabels(in, l);

@@ -46,7 +46,9 @@ public:
     };
 
     // The smallest and largest of a set of ys; a y that is not a number is
-    // a gap in the line and counts for neither.
+    // a gap in the line and counts for neither. -0 counts as below +0, so
+    // the extremes of a set are the same bits in whatever order it is taken:
+    // a repeated cycle of 0 and -0 answers as the points appended.
     struct Extremes
     {
         double min = std::numeric_limits<double>::infinity();
@@ -55,16 +57,16 @@ public:
         bool empty() const { return !(min <= max); }
         void take(double y)
         {
-            if (y < min)
+            if (y < min || (y == min && std::signbit(y)))
                 min = y;
-            if (y > max)
+            if (y > max || (y == max && !std::signbit(y)))
                 max = y;
         }
         void take(const Extremes& e)
         {
-            if (e.min < min)
+            if (e.min < min || (e.min == min && std::signbit(e.min)))
                 min = e.min;
-            if (e.max > max)
+            if (e.max > max || (e.max == max && !std::signbit(e.max)))
                 max = e.max;
         }
     };

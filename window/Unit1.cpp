@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -91,7 +93,9 @@ TForm1::TForm1(QWidget* parent)
         this);
     connect(calculation_.get(), &Calculation::ended, this, &TForm1::calculationDone);
 
-    move(PlaceOnScreen(QRect(WindowPlace, OuterSize)));
+    place_ = PlaceOnScreen(QRect(WindowPlace, OuterSize));
+    move(place_);
+    frameWatch_ = std::make_unique<FrameWatch>(this, [this] { fitOuterSize(); });
     ui->Edit1->setFocus();
 }
 
@@ -115,20 +119,35 @@ void TForm1::Button1Click()
     // fails leaves the points before it. The points are one trajectory, so
     // the chart may keep checkpoints of a long one and recompute the rest;
     // once the series repeats itself, the chart repeats its cycle up to n.
+    // The click computes for its budget, about a frame, so the window never
+    // stalls; a series that takes longer goes on in the worker from where
+    // the click stopped.
     ui->Chart1->beginTrajectory([a, b, R](double N) { return model::NextPopulation(N, a, b, R); });
-    if (n > ClickGenerations) {
-        calculation_->start(n, a, b, R);
-        return;
+    const auto clicked = std::chrono::steady_clock::now();
+    const auto deadline = clickBudget_ < std::chrono::steady_clock::time_point::max() - clicked
+        ? clicked + clickBudget_
+        : std::chrono::steady_clock::time_point::max();
+    std::uint32_t asked = 0;
+    model::SeriesProgress at;
+    Calculation::End end {TimeSeriesRun::Outcome::Completed, {}, 0, n, a, R};
+    try {
+        const bool ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
+            [&end](std::int64_t period) { end.period = period; },
+            // The clock every 1024 generations: some 30 µs on the integral
+            // path, 100 µs on the logarithm path.
+            [&] { return (asked++ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline; });
+        if (!ended) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - clicked);
+            calculation_->start(at, n, a, b, R, Calculation::ProgressDelay - int(spent.count()));
+            return;
+        }
+    } catch (...) {
+        end.outcome = TimeSeriesRun::Outcome::Failed;
+        end.error = std::current_exception();
     }
-    std::int64_t period = 0;
-    model::ComputeTimeSeriesUntilCycle(
-        n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
-        [&period](std::int64_t p) { period = p; });
-    if (period > 0)
-        ui->Chart1->repeatLastPoints(period, n);
-
-    // Step 4.
-    model::ComputeBSweep(a, R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
+    endSeries(end);
 }
 
 bool TForm1::isCalculating() const
@@ -146,10 +165,15 @@ void TForm1::calculationDone()
 
 void TForm1::endCalculation()
 {
-    // Step 3's end: the last points, then the run is over whatever happens
-    // below. As a click that computed the series itself would end; a cancel
+    // The last points, then the run is over whatever happens below.
+    endSeries(calculation_->finish());
+}
+
+void TForm1::endSeries(const Calculation::End& end)
+{
+    // Step 3's end, the same whichever road the series took: a failure is
+    // the command's, with the points before it kept and no b chart; a cancel
     // ends it like a failure, without a box.
-    const Calculation::End end = calculation_->finish();
     switch (end.outcome) {
     case TimeSeriesRun::Outcome::Failed:
         std::rethrow_exception(end.error);
@@ -158,6 +182,10 @@ void TForm1::endCalculation()
     default:
         break;
     }
+    // The series repeats its last cycle up to n: the chart takes that as it
+    // stands, without a point for each repetition.
+    if (end.period > 0)
+        ui->Chart1->repeatLastPoints(end.period, end.n);
     // Step 4, with a and R as read at the click.
     model::ComputeBSweep(end.a, end.R, [this](model::Point p) { ui->Chart2->append(p.x, p.y); });
 }
@@ -253,12 +281,12 @@ void TForm1::runDeferred()
     // When the loop is next idle, and only if still due by then: a tick if
     // the timer is still on, a calculation's end if it has not been replaced.
     const int due = std::exchange(deferred_, 0);
-    const auto later = [this](auto stillDue, void (TForm1::*run)()) {
+    const auto later = [this](auto stillDue, Handler handler) {
         QMetaObject::invokeMethod(
             this,
-            [this, stillDue, run] {
+            [this, stillDue, handler] {
                 if (stillDue())
-                    (this->*run)();
+                    (this->*handler)();
             },
             Qt::QueuedConnection);
     };
@@ -321,16 +349,36 @@ void TForm1::fitOuterSize()
     // The stored size, or the screen's available area where that is smaller:
     // the scroll bars then reach what does not fit.
     const QScreen* screen = windowHandle()->screen();
-    const QSize outer = FittedSize(OuterSize, screen ? screen->availableGeometry() : QRect());
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize outer = FittedSize(OuterSize, available);
     // Without a window manager there is no frame, and the client area is the
     // whole window.
     const QMargins frame = windowHandle()->frameMargins();
+    // Read halfway through a window manager's framing (the window already
+    // in its frame, the frame not yet grown to it), the margins come out
+    // negative; the frame is known once they are not.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return;
     if (frame.isNull()) {
         if (const QSize fitted = size().boundedTo(outer); fitted != size())
             resize(fitted);
         return;
     }
     outerSizeFitted_ = true;
-    if (windowState() == Qt::WindowNoState)
-        resize(outer.shrunkBy(frame));
+    // Later frame changes are the user's or the window manager's business.
+    frameWatch_.reset();
+    if (windowState() != Qt::WindowNoState)
+        return;
+    // Qt gives the frame in whole logical pixels, rounded from the window
+    // system's; at a scale that is not whole the real frame may reach up to
+    // one logical pixel further on each side, enough to put the title bar's
+    // top row off the screen.
+    const qreal ratio = devicePixelRatioF();
+    const QMargins reach = frame + (ratio != std::floor(ratio) ? QMargins(1, 1, 1, 1) : QMargins());
+    // The client area was placed and sized before the frame was known, so a
+    // window manager may have pushed the title bar off the screen to keep
+    // the client area on it; the frame now goes where it was asked to,
+    // moved in to fit.
+    const QPoint corner = FittedPlace(QRect(place_, outer), available);
+    setGeometry(QRect(corner + QPoint(reach.left(), reach.top()), outer.shrunkBy(reach)));
 }

@@ -14,14 +14,17 @@
 #pragma once
 
 #include <QChar>
+#include <QPoint>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "animation.h"
+#include "calculation.h"
 
-class Calculation;
+class FrameWatch;
 class QLineEdit;
 class QTimer;
 
@@ -45,9 +48,11 @@ public:
     // The separator the number texts are read and written with.
     QChar decimalSeparator() const { return separator_; }
 
-    // Time series of up to this many generations are computed inside the
-    // click; longer ones on a worker thread while the window goes on.
-    static constexpr std::int32_t ClickGenerations = 1'000'000;
+    // How long a click computes a time series, about a frame: one that ends
+    // within it appears at once; a longer one goes on in a worker thread
+    // while the window goes on. Settable for tests that take either road.
+    static constexpr std::chrono::milliseconds ClickBudget {16};
+    void setClickBudget(std::chrono::steady_clock::duration budget) { clickBudget_ = budget; }
     // True from the start of a long calculation until its end: its last
     // point taken, and the b chart drawn, its error shown or its cancel done.
     bool isCalculating() const;
@@ -67,6 +72,7 @@ private:
     void tickDue();
     void calculationDone();
     void endCalculation();
+    void endSeries(const Calculation::End& end);
     void fitOuterSize();
 
     // What waits while an error box is open: the box's own event loop
@@ -85,9 +91,13 @@ private:
     model::DotRandom random_;
     QChar separator_;
     int deferred_ = 0;  // Deferred flags
+    std::chrono::steady_clock::duration clickBudget_ = ClickBudget;
     // The frame size is known only once the window system has framed the
-    // window; the outer size is fitted to it then, once.
+    // window; the outer size and the place are fitted to it then, once, so
+    // that the whole frame, title bar included, is on the screen.
     bool outerSizeFitted_ = false;
+    QPoint place_;  // where the frame's top-left corner was asked to go
+    std::unique_ptr<FrameWatch> frameWatch_;
     // A long calculation; after ui, so it goes first.
     std::unique_ptr<Calculation> calculation_;
 };

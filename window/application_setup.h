@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program sets up on its application object before the window
-// exists: the title it shows on its error boxes, the fonts it falls back on,
-// its fixed light colours, the Russian texts of Qt's own controls and the
-// window icon.
+// exists: the title it shows on its error boxes, the faces its fonts are
+// drawn in, its fixed light colours, the Russian texts of Qt's own controls
+// and the window icon.
 #pragma once
 
 #include <QPalette>
 #include <QString>
 #include <QStringView>
+
+// Starts reading the system's font configuration on a thread of its own, so
+// that it goes on while the application object connects to the window
+// system and loads its plug-ins; SetUpApplication() waits for it. Call it
+// first, before the QApplication exists.
+void StartReadingFontConfiguration();
 
 // The title for a program file name: the name up to its first ".", its first
 // character kept as it is and every further letter in lower case.
@@ -21,11 +27,13 @@ QString ApplicationTitle(QStringView programFileName);
 // theme or a style to fill in.
 QPalette LightPalette();
 
-// Sets the application name to the title of the running program's file, and
-// maps the layout's font, "MS Sans Serif", to installed faces with Cyrillic
-// glyphs and similar metrics; sets LightPalette() as the application's
-// palette, installs the Russian translation of the Qt texts the window shows
-// (the edit fields' context menu, the error box's button) and sets the
-// program's icon on every window. Call once, after the QApplication exists
-// and before any window is created.
+// Sets the application name to the title of the running program's file;
+// has the layout's font, "MS Sans Serif", and the charts' "Arial" drawn in
+// Liberation Sans (Arial's metrics, Cyrillic glyphs; DejaVu Sans for the
+// layout's where it is missing), each found at its first use, and makes the
+// layout's font the application's default; sets LightPalette() as the
+// application's palette, installs the Russian translation of the Qt texts
+// the window shows (the edit fields' context menu, the error box's button)
+// and sets the program's icon on every window. Call once, after the
+// QApplication exists and before any window is created.
 void SetUpApplication();

@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 
+#include <malloc.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "line_chart.h"
@@ -17,81 +22,127 @@
 
 // ------------------------------------------------------------ the worker --
 
-TimeSeriesRun::TimeSeriesRun(std::int32_t n, double a, double b, double R, Limits limits,
-                             QObject* parent)
-    : QObject(parent)
-    , limits_(limits)
+TimeSeriesRun::EventFd::EventFd()
+    : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    // The new thread inherits this one's floating-point environment, so its
-    // points are the ones this thread would compute.
-    worker_ = std::thread([this, n, a, b, R] { work(n, a, b, R); });
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-TimeSeriesRun::~TimeSeriesRun()
+TimeSeriesRun::EventFd::~EventFd()
 {
-    cancel();
-    worker_.join();
+    close(fd);
 }
+
+TimeSeriesRun::TimeSeriesRun(const model::SeriesProgress& from, std::int32_t n, double a, double b,
+                             double R, Limits limits, QObject* parent)
+    : QObject(parent)
+    , limits_(limits)
+    , taken_(from.emitted)
+    , notifier_(wakeup_.fd, QSocketNotifier::Read)
+{
+    connect(&notifier_, &QSocketNotifier::activated, this, &TimeSeriesRun::woken);
+    // The new thread inherits this one's floating-point environment, so its
+    // points are the ones this thread would compute.
+    worker_ = std::jthread([this, from, n, a, b, R](std::stop_token stop) {
+        work(std::move(stop), from, n, a, b, R);
+    });
+}
+
+TimeSeriesRun::~TimeSeriesRun() = default;
 
 void TimeSeriesRun::cancel()
 {
-    cancelled_.store(true, std::memory_order_relaxed);
-    const std::lock_guard lock(mutex_);
-    room_.notify_all();
+    worker_.request_stop();
 }
 
-void TimeSeriesRun::work(std::int32_t n, double a, double b, double R)
+void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a,
+                         double b, double R)
 {
-    std::vector<double> batch;
-    batch.reserve(limits_.batchSize);
+    std::vector<double> batch(limits_.batchSize);
+    std::size_t filled = 0;
+    bool stopped = false;
+    std::uint32_t asked = 0;
     Outcome outcome = Outcome::Completed;
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
-        model::ComputeTimeSeriesUntilCycle(
-            n, a, b, R,
-            [this, &batch](model::Point p) {
-                // Checked before each generation: a cancel ends the series
-                // where a failure of this generation would.
-                if (cancelled_.load(std::memory_order_relaxed))
-                    throw Cancelled {};
-                batch.push_back(p.y);
-                if (batch.size() == limits_.batchSize)
-                    handOver(batch);
+        // A cancel ends the series where a failure of a generation would,
+        // within 1024 of them: each costs the loop one add, and a few
+        // microseconds later is as good as at once.
+        const bool ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R,
+            [&](model::Point p) {
+                batch[filled++] = p.y;
+                if (filled == batch.size()) {
+                    stopped = !handOver(stop, batch);
+                    filled = stopped ? filled : 0;
+                }
             },
-            [&period](std::int64_t p) { period = p; });
-    } catch (const Cancelled&) {
-        outcome = Outcome::Cancelled;
+            [&period](std::int64_t p) { period = p; },
+            [&] { return stopped || ((++asked & 1023) == 0 && stop.stop_requested()); });
+        if (!ended)
+            outcome = Outcome::Cancelled;
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
     }
+    batch.resize(filled);
     {
         const std::lock_guard lock(mutex_);
         if (!batch.empty())
             batches_.push_back(std::move(batch));
-        outcome_ = outcome;
-        error_ = error;
-        period_ = period;
+        state_.outcome = outcome;
+        state_.error = error;
+        state_.period = period;
     }
-    QMetaObject::invokeMethod(
-        this, [this] { emit finished(); }, Qt::QueuedConnection);
+    wake();
 }
 
-void TimeSeriesRun::handOver(std::vector<double>& batch)
+bool TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& batch)
 {
+    bool half = false;
     {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] {
-            return batches_.size() < limits_.batchesAhead
-                || cancelled_.load(std::memory_order_relaxed);
-        });
-        if (cancelled_.load(std::memory_order_relaxed))
-            throw Cancelled {};
+        // A stop keeps the batch here, for the end.
+        if (!room_.wait(lock, stop, [this] { return batches_.size() < limits_.batchesAhead; }))
+            return false;
         batches_.push_back(std::move(batch));
+        half = batches_.size() == (limits_.batchesAhead + 1) / 2;
+        if (!spare_.empty()) {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
-    batch = std::vector<double>();
-    batch.reserve(limits_.batchSize);
+    if (half)
+        wake();
+    // A batch of its own only until the taker gives batches back: after
+    // that the same few go round, with no new pages to fault in and no
+    // memory the allocator keeps after the run.
+    if (batch.size() != limits_.batchSize)
+        batch = std::vector<double>(limits_.batchSize);
+    return true;
+}
+
+void TimeSeriesRun::wake()
+{
+    eventfd_write(wakeup_.fd, 1);
+}
+
+void TimeSeriesRun::woken()
+{
+    eventfd_t count = 0;
+    eventfd_read(wakeup_.fd, &count);
+    bool ended = false;
+    {
+        const std::lock_guard lock(mutex_);
+        ended = state_.outcome != Outcome::Running && !finishedSent_;
+        finishedSent_ = finishedSent_ || ended;
+    }
+    if (ended)
+        emit finished();
+    else
+        emit filling();
 }
 
 std::deque<std::vector<double>> TimeSeriesRun::takePopulations()
@@ -100,41 +151,44 @@ std::deque<std::vector<double>> TimeSeriesRun::takePopulations()
     {
         const std::lock_guard lock(mutex_);
         taken.swap(batches_);
-        room_.notify_all();
     }
+    room_.notify_all();
     for (const auto& batch : taken)
         taken_ += std::ssize(batch);
     return taken;
 }
 
-std::size_t TimeSeriesRun::waiting() const
+void TimeSeriesRun::giveBack(std::deque<std::vector<double>>&& batches)
 {
     const std::lock_guard lock(mutex_);
-    std::size_t count = 0;
-    for (const auto& b : batches_)
-        count += b.size();
-    return count;
+    for (std::vector<double>& batch : batches) {
+        if (batch.size() == limits_.batchSize && spare_.size() < limits_.batchesAhead)
+            spare_.push_back(std::move(batch));
+    }
 }
 
-TimeSeriesRun::Outcome TimeSeriesRun::outcome() const
+TimeSeriesRun::State TimeSeriesRun::state() const
 {
     const std::lock_guard lock(mutex_);
-    return outcome_;
-}
-
-std::exception_ptr TimeSeriesRun::error() const
-{
-    const std::lock_guard lock(mutex_);
-    return error_;
-}
-
-std::int64_t TimeSeriesRun::period() const
-{
-    const std::lock_guard lock(mutex_);
-    return period_;
+    State state = state_;
+    for (const auto& batch : batches_)
+        state.waiting += batch.size();
+    return state;
 }
 
 // ------------------------------------------------------- the calculation --
+
+namespace {
+
+// The worker's batches were made in its own malloc arena and freed here;
+// glibc keeps what a long run freed (some 11 MB) resident in that arena
+// until asked.
+void GiveMemoryBack()
+{
+    malloc_trim(0);
+}
+
+}  // namespace
 
 Calculation::Calculation(const Controls& controls, QWidget* window)
     : controls_(controls)
@@ -149,8 +203,11 @@ Calculation::Calculation(const Controls& controls, QWidget* window)
 
     // Each take appends and repaints the chart, and a repaint recomputes a
     // few hundred generations for each pixel column: five times a second
-    // shows the progress and costs the window's thread some 4 % of the
-    // worker's time; ten would cost twice that.
+    // shows the progress, and the window's thread, the click's own 16 ms
+    // included, then spends 6 to 8 % of a run's CPU time on the logarithm
+    // path (b = 10,5) and 13 to 18 % on the integral one (b = 4), where the
+    // worker asks for takes more often and the chart's cost a point weighs
+    // more against a generation's (calc_bench Chaotic, window_share).
     takeTimer_.setInterval(TakeInterval);
     connect(&takeTimer_, &QTimer::timeout, this, &Calculation::take);
     showTimer_.setSingleShot(true);
@@ -169,7 +226,8 @@ Calculation::~Calculation()
     stop();
 }
 
-void Calculation::start(std::int32_t n, double a, double b, double R)
+void Calculation::start(const model::SeriesProgress& from, std::int32_t n, double a, double b,
+                        double R, int progressDelay)
 {
     stop();
     n_ = n;
@@ -179,7 +237,8 @@ void Calculation::start(std::int32_t n, double a, double b, double R)
     focus_ = QApplication::focusWidget();
     controls_.bar->setRange(0, n);
     controls_.bar->setValue(0);
-    run_ = std::make_unique<TimeSeriesRun>(n, a, b, R);
+    run_ = std::make_unique<TimeSeriesRun>(from, n, a, b, R, TimeSeriesRun::Limits());
+    connect(run_.get(), &TimeSeriesRun::filling, this, &Calculation::take);
     connect(run_.get(), &TimeSeriesRun::finished, this, [this] {
         ended_ = true;
         takeTimer_.stop();
@@ -188,7 +247,7 @@ void Calculation::start(std::int32_t n, double a, double b, double R)
     });
     escape_->setEnabled(true);
     takeTimer_.start();
-    showTimer_.start();
+    showTimer_.start(std::max(0, progressDelay));
 }
 
 void Calculation::stop()
@@ -196,7 +255,10 @@ void Calculation::stop()
     takeTimer_.stop();
     showTimer_.stop();
     escape_->setEnabled(false);
-    run_.reset();
+    if (run_) {
+        run_.reset();
+        GiveMemoryBack();
+    }
     ended_ = false;
     closeProgress();
 }
@@ -215,11 +277,18 @@ void Calculation::take()
 {
     if (!run_)
         return;
+    // The worker's call for a take resets the clock too: where it calls
+    // often, as on the integral path, the chart is repainted at its pace,
+    // not at both.
+    if (takeTimer_.isActive())
+        takeTimer_.start();
     std::int64_t first = run_->taken() + 1;
-    for (const std::vector<double>& ys : run_->takePopulations()) {
+    std::deque<std::vector<double>> batches = run_->takePopulations();
+    for (const std::vector<double>& ys : batches) {
         controls_.chart->appendTrajectory(double(first), ys);
         first += std::ssize(ys);
     }
+    run_->giveBack(std::move(batches));
     const QLocale locale = QLocale::system();
     controls_.label->setText(
         QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
@@ -230,19 +299,16 @@ void Calculation::take()
 Calculation::End Calculation::finish()
 {
     take();
-    const End end {run_->outcome(), run_->error(), a_, R_};
-    const std::int64_t period = run_->period();
-    // Inside the worker's own signal, perhaps: it goes when the loop is back.
+    const TimeSeriesRun::State state = run_->state();
+    // Inside the worker's own signal, perhaps: it goes when the loop is back,
+    // and the batches it kept for the worker go with it.
+    connect(run_.get(), &QObject::destroyed, [] { GiveMemoryBack(); });
     run_->setParent(this);
     run_.release()->deleteLater();
     ended_ = false;
     escape_->setEnabled(false);
     closeProgress();
-    // The series repeats its last cycle up to n: the chart takes that as
-    // it stands, without a point for each repetition.
-    if (period > 0)
-        controls_.chart->repeatLastPoints(period, n_);
-    return end;
+    return {state.outcome, state.error, state.period, n_, a_, R_};
 }
 
 void Calculation::closeProgress()

@@ -4,20 +4,22 @@
 // window goes on.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
+
+#include "series.h"
 
 class LineChart;
 class QLabel;
@@ -30,14 +32,17 @@ class QWidget;
 //
 // The worker runs the model's ComputeTimeSeriesUntilCycle and nothing else:
 // the model keeps no state, so the worker shares nothing with its owner but
-// the populations it hands over. takePopulations() takes those computed so
-// far, in order, from the thread that made the run; finished() reaches that
-// thread once the worker is done, with the last of them still to take.
-// cancel() stops the worker before its next generation, as a failure there
-// would.
+// the populations it hands over and the state it ends in, both behind one
+// mutex. takePopulations() takes those computed so far, in order, from the
+// thread that made the run; finished() reaches that thread once the worker
+// is done, with the last of them still to take. cancel() stops the worker
+// within 1024 generations, as a failure there would, at once if it waits
+// for the taker.
 //
 // The worker runs at most batchesAhead batches ahead of the taker and then
 // waits, so a taker that falls behind holds a bounded number of populations.
+// Once half of them wait, filling() asks the taker to take: a taker that
+// takes then never makes the worker wait, however fast its generations are.
 class TimeSeriesRun : public QObject
 {
     Q_OBJECT
@@ -47,19 +52,40 @@ public:
 
     struct Limits
     {
-        // 2^22 populations, 32 MB: about what the fastest generations
-        // (some 25 ns each) fill between two takes of a calculation.
+        // 2^22 populations, 32 MB, at most; filling() comes at half of it,
+        // about 50 ms of the fastest generations (some 25 ns each).
         std::size_t batchSize = 1 << 16;
         std::size_t batchesAhead = 64;
     };
 
-    // Starts the worker at once.
+    // The run as it stands, all of it from one moment.
+    struct State
+    {
+        // Running while the worker runs. Once it has ended, its last
+        // populations may still wait for takePopulations().
+        Outcome outcome = Outcome::Running;
+        // The ModelError that ended a failed run.
+        std::exception_ptr error;
+        // After a completed run whose series repeats itself: the last period
+        // points of all the populations taken repeat until there are n;
+        // else 0.
+        std::int64_t period = 0;
+        // How many populations wait to be taken.
+        std::size_t waiting = 0;
+    };
+
+    // Starts the worker at once, on the series from its start or from where
+    // another computation of the same series stopped.
     TimeSeriesRun(std::int32_t n, double a, double b, double R, QObject* parent = nullptr)
-        : TimeSeriesRun(n, a, b, R, Limits(), parent)
+        : TimeSeriesRun(model::SeriesProgress(), n, a, b, R, Limits(), parent)
     { }
     TimeSeriesRun(std::int32_t n, double a, double b, double R, Limits limits,
-                  QObject* parent = nullptr);
-    // Cancels the worker and waits for it: one generation at most.
+                  QObject* parent = nullptr)
+        : TimeSeriesRun(model::SeriesProgress(), n, a, b, R, limits, parent)
+    { }
+    TimeSeriesRun(const model::SeriesProgress& from, std::int32_t n, double a, double b, double R,
+                  Limits limits, QObject* parent = nullptr);
+    // Cancels the worker and waits for it: 1024 generations at most.
     ~TimeSeriesRun() override;
 
     void cancel();
@@ -67,43 +93,54 @@ public:
     // batches they were computed in: the first is the y of point taken() + 1
     // as it was before the call.
     std::deque<std::vector<double>> takePopulations();
+    // Batches taken, for the worker to fill again; optional.
+    void giveBack(std::deque<std::vector<double>>&& batches);
+    // The points before the first one to take: those the run started after,
+    // and those taken since.
     std::int64_t taken() const { return taken_; }
-    // How many populations wait to be taken.
-    std::size_t waiting() const;
-    // Running while the worker runs. Once it has ended, its last
-    // populations may still wait for takePopulations().
-    Outcome outcome() const;
-    // The ModelError that ended a failed run.
-    std::exception_ptr error() const;
-    // After a completed run whose series repeats itself: the last period
-    // points of all the populations taken repeat until there are n; else 0.
-    std::int64_t period() const;
+    State state() const;
 
 signals:
+    void filling();
     void finished();
 
 private:
-    struct Cancelled
-    { };
-    void work(std::int32_t n, double a, double b, double R);
-    void handOver(std::vector<double>& batch);
+    void work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a, double b,
+              double R);
+    bool handOver(const std::stop_token& stop, std::vector<double>& batch);
+    void wake();
+    void woken();
+
+    // The worker's only way to the taker's thread: an eventfd the taker's
+    // event loop watches. Unlike a queued call, it allocates nothing the
+    // other thread reads, and all the worker publishes is behind mutex_.
+    struct EventFd
+    {
+        EventFd();
+        ~EventFd();
+        int fd;
+    };
 
     const Limits limits_;
     mutable std::mutex mutex_;
-    std::condition_variable room_;
+    std::condition_variable_any room_;
     std::deque<std::vector<double>> batches_;
-    std::atomic<bool> cancelled_ {false};
-    Outcome outcome_ = Outcome::Running;
-    std::exception_ptr error_;
-    std::int64_t period_ = 0;
+    std::vector<std::vector<double>> spare_;  // given back, for the worker to fill again
+    State state_;
     std::int64_t taken_ = 0;  // the taker's own count
-    std::thread worker_;
+    bool finishedSent_ = false;
+    EventFd wakeup_;
+    QSocketNotifier notifier_;
+    // Last, so it is stopped and joined before anything it uses goes.
+    std::jthread worker_;
 };
 
 // A long calculation as the window shows it: the time chart fills as the
-// worker goes, once every TakeInterval, so the window's thread stays a small
-// share of the work; after ProgressDelay a progress strip in
-// the window shows how far it is, with «Отмена» (or Escape) to cancel. The
+// worker goes, once every TakeInterval or sooner when the worker asks (its
+// bound is near), so the window's thread stays a small share of the work and
+// the worker never waits; after ProgressDelay (counted from the click) a
+// progress strip in the window shows how far it is, with «Отмена» (or
+// Escape) to cancel. The
 // window stays usable meanwhile. The end comes in two steps: ended() says
 // the worker is done, and finish(), called by the window when it is ready
 // for a failure's box, appends the last points and ends the run.
@@ -130,9 +167,11 @@ public:
     Calculation(const Controls& controls, QWidget* window);
     ~Calculation() override;
 
-    // Starts the time series of a chart already cleared for its trajectory;
-    // a running one is stopped first. a and R are kept for the b chart.
-    void start(std::int32_t n, double a, double b, double R);
+    // Goes on with the time series of a chart that holds its points up to
+    // `from`, in a trajectory; a running one is stopped first. a and R are
+    // kept for the b chart. The progress strip shows after progressDelay ms.
+    void start(const model::SeriesProgress& from, std::int32_t n, double a, double b, double R,
+               int progressDelay = ProgressDelay);
     // Cancels and waits for the worker, without an end: the points so far
     // stay as they are.
     void stop();
@@ -141,14 +180,18 @@ public:
     // True once ended() has been emitted, until finish() or stop().
     bool hasEnded() const { return ended_; }
 
+    // How a time series ended, on either road: computed by the click or by
+    // the worker.
     struct End
     {
-        TimeSeriesRun::Outcome outcome;
-        std::exception_ptr error;  // of a failed run
-        double a, R;               // as read at the click
+        TimeSeriesRun::Outcome outcome = TimeSeriesRun::Outcome::Completed;
+        std::exception_ptr error;  // of a failed series
+        std::int64_t period = 0;   // of a series that repeats itself
+        std::int32_t n = 0;
+        double a = 0, R = 0;  // as read at the click
     };
-    // After ended(): appends the last points (and the repetition of a cycle)
-    // and ends the run.
+    // After ended(): appends the last points and ends the run. The worker's
+    // memory goes back to the system.
     End finish();
 
 signals:

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "error_box.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QStringList>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -25,27 +29,6 @@ Reporter& CurrentReporter()
 
 bool open = false;
 
-// A message may carry a whole field text, and a pasted one can run to a
-// million characters: laid out in full, the box would take many seconds to
-// open and spread far beyond the screen. Past this length the middle gives
-// way to an ellipsis, keeping the start of the text and the message's end.
-constexpr qsizetype LongestShown = 300;
-constexpr qsizetype ShownEachSide = 140;
-
-QString Elided(const QString& text)
-{
-    if (text.size() <= LongestShown)
-        return text;
-    // Never half of a surrogate pair at either cut.
-    qsizetype head = ShownEachSide;
-    qsizetype tail = ShownEachSide;
-    if (text[head - 1].isHighSurrogate())
-        --head;
-    if (text[text.size() - tail].isLowSurrogate())
-        --tail;
-    return text.left(head) + QChar(0x2026) + text.right(tail);
-}
-
 // A message that quotes a field text ("'abc' is not a valid ...") reads as
 // written whatever the text holds: the quoted text is isolated left to right
 // (U+2066 ... U+2069), so its own order stays inside the quotes, and the
@@ -62,12 +45,13 @@ QString Isolated(const QString& text)
         + text.mid(close);
 }
 
-// text broken into lines of at most width pixels in font: between words
-// where it can, anywhere within a run too long for one line (a pasted number
-// has no spaces, and the box would otherwise run past the screen and hide
-// its end). The lines are joined by line separators (U+2028), so the text
-// stays one paragraph with one direction.
-QString Wrapped(const QString& text, const QFont& font, int width)
+constexpr QChar LineBreak(QChar::LineSeparator);
+
+// text broken into lines of at most width pixels in font, the first limit
+// of them (all where limit < 0): between words where it can, anywhere within
+// a run too long for one line (a pasted number has no spaces, and the box
+// would otherwise run past the screen and hide its end).
+QStringList Lines(const QString& text, const QFont& font, int width, qsizetype limit)
 {
     QTextLayout layout(text, font);
     QTextOption option;
@@ -75,23 +59,135 @@ QString Wrapped(const QString& text, const QFont& font, int width)
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() != limit;
+         line = layout.createLine()) {
         line.setLineWidth(width);
         lines << text.mid(line.textStart(), line.textLength());
     }
     layout.endLayout();
-    return lines.join(QChar(QChar::LineSeparator));
+    return lines;
+}
+
+// text in lines of at most width pixels, no more than maxLines of them,
+// joined by line separators (U+2028) so the text stays one paragraph with
+// one direction: the whole text where it fits, else its first and its last
+// lines around a line "…". A message may carry a whole field text, and a
+// pasted one can run to a million characters; laid out in full, the box
+// would take many seconds to open, so only as much of either end is laid
+// out as could ever show.
+QString Fitted(const QString& text, const QFont& font, int width, int maxLines)
+{
+    // A shown character is at least a pixel wide, so maxLines lines never
+    // hold more than this many.
+    qsizetype reach = qsizetype {maxLines} * std::max(width, 1);
+    if (text.size() <= reach) {
+        const QStringList all = Lines(text, font, width, maxLines + 1);
+        if (all.size() <= maxLines)
+            return all.join(LineBreak);
+    }
+    reach = std::min(reach, text.size());
+    // Never half of a surrogate pair at either cut.
+    const qsizetype headSize = text[reach - 1].isHighSurrogate() ? reach - 1 : reach;
+    const qsizetype tailSize = text[text.size() - reach].isLowSurrogate() ? reach - 1 : reach;
+    const int before = std::max(1, maxLines / 2);
+    const int after = std::max(1, maxLines - 1 - before);
+    const QStringList head = Lines(text.left(headSize), font, width, before);
+    const QStringList tail = Lines(text.right(tailSize), font, width, -1);
+    return (head + QStringList {QString(QChar(0x2026))}
+            + tail.mid(std::max<qsizetype>(0, tail.size() - after)))
+        .join(LineBreak);
+}
+
+// What a screen reader reads of the shown text: without the marks that keep
+// its direction on the screen and the breaks between its lines.
+QString Spoken(QString shown)
+{
+    shown.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x200E || (u >= 0x2066 && u <= 0x2069) || u == QChar::LineSeparator;
+    });
+    return shown;
+}
+
+// The box as a screen reader meets it: an alert named by its caption,
+// whose value and description are the message as spoken.
+constexpr char SpokenProperty[] = "populationSpokenText";
+
+class BoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit BoxAccessible(QWidget* box)
+        : QAccessibleWidget(box, QAccessible::AlertMessage)
+    { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Value:
+        case QAccessible::Description:
+            return widget()->property(SpokenProperty).toString();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* BoxAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QMessageBox") && object && object->isWidgetType()
+        && object->property(SpokenProperty).isValid())
+        return new BoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 // The widest line of the box's message: well inside the screen beside the
 // box's icon and margins, and no wider than a comfortable line.
 constexpr int WidestLine = 420;  // px
 
+const QScreen* ScreenOf(const QWidget* parent)
+{
+    return parent ? parent->screen() : QGuiApplication::primaryScreen();
+}
+
 int LineWidth(const QWidget* parent)
 {
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(parent);
     const int room = screen ? screen->availableGeometry().width() / 2 - 100 : WidestLine;
     return std::max(100, std::min(WidestLine, room));
+}
+
+// How many lines of label's font the box can show with all of it, frame
+// included, on the screen: the box's own height with one line measured, and
+// the frame the window system puts around the parent's window taken as the
+// box's.
+int LinesThatFit(QMessageBox& box, QLabel* label, const QWidget* parent)
+{
+    const QScreen* screen = ScreenOf(parent);
+    if (!screen)
+        return 1000;
+    const QFontMetrics metrics(label ? label->font() : box.font());
+    box.setText(QStringLiteral("x"));
+    const int oneLine = box.sizeHint().height();
+    // A line as the label lays it out, which can be a pixel taller than the
+    // font's line spacing (Liberation Sans at 8 points: 13 px, not 12):
+    // measured over ten lines, rounded up.
+    int lineHeight = metrics.lineSpacing();
+    if (label) {
+        const int one = label->sizeHint().height();
+        QStringList eleven;
+        for (int i = 0; i < 11; ++i)
+            eleven << QStringLiteral("x");
+        box.setText(eleven.join(LineBreak));
+        lineHeight = std::max(lineHeight, (label->sizeHint().height() - one + 9) / 10);
+        box.setText(QStringLiteral("x"));
+    }
+    int frame = 0;
+    if (parent && parent->window()->windowHandle()) {
+        const QMargins margins = parent->window()->windowHandle()->frameMargins();
+        frame = std::max(0, margins.top()) + std::max(0, margins.bottom());
+    }
+    const int room = screen->availableGeometry().height() - frame - oneLine;
+    return std::max(3, 1 + room / std::max(1, lineHeight));
 }
 
 void Report(QWidget* parent, const QString& message)
@@ -122,17 +218,27 @@ void ShowCritical(QWidget* parent, const QString& text)
 {
     const QPointer<QWidget> active = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
+    static const bool accessible = (QAccessible::installFactory(BoxAccessibleFactory), true);
+    Q_UNUSED(accessible);
     {
-        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                        Isolated(Elided(text)), QMessageBox::Ok, parent);
+        const QString marker = QStringLiteral("\u2063");
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), marker,
+                        QMessageBox::Ok, parent);
         // The message carries the user's own text: shown as typed, never
         // read as markup.
         box.setTextFormat(Qt::PlainText);
-        QFont font = box.font();
-        for (const QLabel* label : box.findChildren<QLabel*>())
-            if (label->text() == box.text())
-                font = label->font();
-        box.setText(Wrapped(box.text(), font, LineWidth(parent)));
+        QLabel* label = nullptr;
+        for (QLabel* candidate : box.findChildren<QLabel*>())
+            if (candidate->text() == marker)
+                label = candidate;
+        const int lines = LinesThatFit(box, label, parent);
+        const QString shown
+            = Fitted(Isolated(text), label ? label->font() : box.font(), LineWidth(parent), lines);
+        const QString spoken = Spoken(shown);
+        box.setProperty(SpokenProperty, spoken);
+        box.setText(shown);
+        if (label)
+            label->setAccessibleName(spoken);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

@@ -27,11 +27,14 @@ using Reporter = std::function<void(QWidget* parent, const QString& text)>;
 
 // The standard box: QMessageBox, Critical icon, one OK button, caption
 // QCoreApplication::applicationName(), application-modal, over parent.
-// A text longer than 300 characters is shown with its middle elided: the
-// first and the last 140 characters with "…" between them. The box reads
-// left to right with a quoted field text isolated in it (U+200E at the
-// start, the field text between U+2066 and U+2069), and its lines are broken
-// to fit the screen, inside a long unbroken run too (U+2028 between them).
+// The box reads left to right with a quoted field text isolated in it
+// (U+200E at the start, the field text between U+2066 and U+2069), and its
+// lines are broken to a width that fits the screen, inside a long unbroken
+// run too (U+2028 between them). The whole text shows wherever all its lines
+// fit the screen's height; a longer one shows its first and last lines
+// around a line "…". A screen reader reads the shown text without the marks
+// and the breaks: the label's accessible name, and the box's accessible
+// value and description.
 void ShowCritical(QWidget* parent, const QString& text);
 
 // Installs reporter (an empty one restores ShowCritical); returns the one

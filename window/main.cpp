@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
         PrintNoDisplay();
         return 1;
     }
+    StartReadingFontConfiguration();
     const QtMessageHandler standard = qInstallMessageHandler(OnStartMessage);
     QApplication application(argc, argv);
     qInstallMessageHandler(standard);

@@ -3,9 +3,14 @@
 // the screen, otherwise moved just enough to fit.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
+
+#include <functional>
 
 // The top-left corner for a window whose frame is stored as frame, on a
 // screen whose available area (without panels and docks) is available. The
@@ -25,3 +30,23 @@ QSize FittedSize(const QSize& size, const QRect& available);
 // FittedPlace for frame on the available area of the screen that holds its
 // top-left corner, or of the primary screen when none does.
 QPoint PlaceOnScreen(const QRect& frame);
+
+// Calls changed, soon after, each time the window system may have set or
+// changed the frame it draws around window. Qt learns the frame only when a
+// window manager has framed the window, which can happen after the window's
+// show, move and resize events, with nothing telling the widget: on X11 the
+// window manager reparents the window, sets _NET_FRAME_EXTENTS and sends a
+// configure notice that need not move the window, and all three are watched
+// here. Elsewhere the frame comes with those events, and this
+// watch stays silent.
+class FrameWatch : public QAbstractNativeEventFilter
+{
+public:
+    FrameWatch(QWidget* window, std::function<void()> changed);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> changed_;
+};

@@ -272,3 +272,61 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Left labels of fifteen digits, zoomed in beside values near 1e300, leave
+// no room for a legend of such values too: it keeps the first rows that fit
+// beside a plot, and none when even the first does not.
+struct CrowdedCase
+{
+    const char* name;
+    std::vector<double> ys;
+    qsizetype rows;  // expected legend rows
+};
+
+class CrowdedLegend : public testing::TestWithParam<CrowdedCase>
+{ };
+
+TEST_P(CrowdedLegend, KeepsTheRowsThatFit)
+{
+    const CrowdedCase& c = GetParam();
+    LayoutInput in;
+    in.size = QSize(297, 185);
+    in.titleFont = in.axisTitleFont = Font(14, 11, 7);
+    in.labelFont = in.legendFont = Font(12, 10, 6);
+    in.title = QStringLiteral("Численность от времени");
+    in.bottomTitle = QStringLiteral("Время");
+    in.leftTitle = QStringLiteral("Численность");
+    in.empty = false;
+    in.bottomRange = {1, 100};
+    const long double lower = -1.2345678901234567e300L;
+    in.leftRange = {lower, lower - lower * 0x1p-60L * 1.5L};
+    in.firstValues = [&c](qsizetype count) {
+        return std::vector<double>(c.ys.begin(),
+                                   c.ys.begin() + std::min<qsizetype>(count, c.ys.size()));
+    };
+    in.separators = Russian;
+    const ChartLayout l = LayOutChart(in);
+
+    EXPECT_EQ(l.legendTexts.size(), c.rows);
+    EXPECT_EQ(l.legend.isNull(), c.rows == 0);
+    ASSERT_FALSE(l.left.labels.isEmpty());
+    EXPECT_TRUE(l.left.labels.front().contains(u'E'));
+    const QRect withAxes(QPoint(l.xl - 1 - TickOut, l.yt), QPoint(l.xr, l.yb + 1 + TickOut));
+    EXPECT_GE(l.xr - l.xl, 1);
+    if (!l.legend.isNull()) {
+        const QRect shadowed = l.legend.adjusted(0, 0, LegendShadow, LegendShadow);
+        EXPECT_FALSE(shadowed.intersects(withAxes)) << shadowed << " " << withAxes;
+        for (const QRect& label : l.leftLabels)
+            EXPECT_FALSE(shadowed.intersects(label)) << label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, CrowdedLegend,
+    testing::Values(CrowdedCase {"AllLong", {-1.2345678901234567e300, -2.2345678901234567e299}, 0},
+                    CrowdedCase {"ShortFirst", {100, 1234.5, -1.2345678901234567e300, 5}, 2}),
+    [](const testing::TestParamInfo<CrowdedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

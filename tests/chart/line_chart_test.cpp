@@ -81,6 +81,8 @@ private slots:
     void formatsNumbers();
     void plansTicks_data();
     void plansTicks();
+    void plansNarrowAndWideRanges_data();
+    void plansNarrowAndWideRanges();
     void refusesRanges_data();
     void refusesRanges();
     void scalesExactly_data();
@@ -199,6 +201,64 @@ void LineChartTest::plansTicks()
     }
     if (count >= 2)
         QCOMPARE(int(plan.subTicks.size()) >= 3 * (count - 1), true);
+}
+
+void LineChartTest::plansNarrowAndWideRanges_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("width");  // of the range, in 2^-60 of lower
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("labelWidth");
+    QTest::addColumn<int>("gap");
+
+    // The narrowest range a zoom keeps is 2^-60 of the magnitude; there a
+    // quarter step lies beyond 2^64 multiples of the step from zero.
+    for (double lower : {100.0, 59049.0, 1.0, 1e300, -1e300})
+        QTest::newRow(qPrintable(QStringLiteral("narrow from %1").arg(lower)))
+            << lower << 1.5 << 116 << 12 << 0;
+    // About 16 labels that all fit and all read "1".
+    QTest::newRow("narrow with room for 16 labels") << 1.0 << 1.0 << 400 << 12 << 0;
+    QTest::newRow("narrow over a long axis") << 64.0 << 1.0 << 2000 << 20 << 1;
+    QTest::newRow("narrow over a million pixels") << 3.0 << 1.0 << 1000000 << 1 << 0;
+    QTest::newRow("denormal from zero") << 0.0 << 0.0 << 300 << 6 << 4;
+    QTest::newRow("the whole double, one-pixel labels") << -1.7e308 << 0.0 << 5000 << 1 << 0;
+}
+
+void LineChartTest::plansNarrowAndWideRanges()
+{
+    QFETCH(double, lower);
+    QFETCH(double, width);
+    QFETCH(int, pixels);
+    QFETCH(int, labelWidth);
+    QFETCH(int, gap);
+    const long double from = lower;
+    const long double to = width > 0 ? from + std::fabs(from) * width * 0x1p-60L
+        : lower == 0                 ? 4.9406564584124654e-324L
+                                     : -from;
+    const LabelExtent extent = [labelWidth](const QString&) { return labelWidth; };
+
+    const TickPlan plan = PlanTicks(from, to, pixels, extent, gap, English);
+    QVERIFY(plan.step > 0);
+    QVERIFY(!plan.ticks.empty());
+    QVERIFY(plan.ticks.size() <= std::size_t(pixels) + 1);
+    QVERIFY(plan.subTicks.size() <= std::size_t(pixels) + 1);
+    QCOMPARE(plan.labels.size(), qsizetype(plan.ticks.size()));
+    const long double slack = (to - from) * 1e-9L;
+    const long double pixelsPerUnit = pixels / (to - from);
+    for (std::size_t i = 0; i < plan.ticks.size(); ++i) {
+        const long double t = plan.ticks[i];
+        QVERIFY(t >= from - slack && t <= to + slack);
+        QCOMPARE(plan.labels[qsizetype(i)], FormatChartNumber(double(t), English));
+        // Apart by their widths: distinct values, never on the same pixel.
+        if (i > 0)
+            QVERIFY((t - plan.ticks[i - 1]) * pixelsPerUnit >= labelWidth + gap - 1e-6L);
+    }
+    for (std::size_t i = 0; i < plan.subTicks.size(); ++i) {
+        const long double t = plan.subTicks[i];
+        QVERIFY(t >= from - slack && t <= to + slack);
+        QVERIFY(i == 0 || t > plan.subTicks[i - 1]);
+        QVERIFY(std::find(plan.ticks.begin(), plan.ticks.end(), t) == plan.ticks.end());
+    }
 }
 
 void LineChartTest::refusesRanges_data()

@@ -123,6 +123,7 @@ private slots:
     void zoomShowsTheTruePoints();
     void repeatsAnswerAsAppended_data();
     void repeatsAnswerAsAppended();
+    void repeatedSignedZerosAnswerAsAppended();
     void repeatsDrawAsAppended_data();
     void repeatsDrawAsAppended();
     void repeatsReachTheLongestSeries();
@@ -443,6 +444,42 @@ void TrajectoryChartTest::repeatsAnswerAsAppended()
                      double(total) + 1.5, double(total + 2), double(total + 3), 1e300}) {
         QCOMPARE(repeated.lowerBound(x), appended.lowerBound(x));
         QCOMPARE(repeated.upperBound(x), appended.upperBound(x));
+    }
+}
+
+// A cycle of 0 and -0 (a negative R from 0): the extremes of any run, and
+// the points a column shows for it, are the bits of the points appended, in
+// whichever order the run meets the two zeros.
+void TrajectoryChartTest::repeatedSignedZerosAnswerAsAppended()
+{
+    const Next next = [](double y) { return y == 5 ? 0.0 : -y; };
+    const qsizetype total = 5000;
+    for (bool trajectory : {true, false}) {
+        SeriesStore repeated, appended;
+        repeated.reset(trajectory ? next : Next());
+        appended.reset(trajectory ? next : Next());
+        double y = 5;
+        for (qsizetype i = 0; i < total; ++i, y = next(y)) {
+            if (i < 3)
+                repeated.add(double(i + 1), y);
+            appended.add(double(i + 1), y);
+        }
+        repeated.repeatLast(2, total);
+        for (qsizetype first : {1, 2, 3, 4, 1001, 1002})
+            for (qsizetype last : {first + 1, first + 2, first + 3, first + 600, total}) {
+                const SeriesStore::Extremes e = repeated.yExtremes(first, last);
+                const SeriesStore::Extremes want = appended.yExtremes(first, last);
+                QVERIFY2(Same(e.min, want.min) && Same(e.max, want.max),
+                         qPrintable(QString("[%1, %2)").arg(first).arg(last)));
+                if (last - first >= 2)  // both zeros
+                    QVERIFY(std::signbit(e.min) && !std::signbit(e.max));
+            }
+        std::vector<SeriesStore::Point> got, want;
+        repeated.sample(2, double(total), 7, got);
+        appended.sample(2, double(total), 7, want);
+        QCOMPARE(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            QVERIFY(Same(got[i].x, want[i].x) && Same(got[i].y, want[i].y));
     }
 }
 

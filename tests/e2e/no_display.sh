@@ -17,7 +17,9 @@ fail() {
 check() {
   local name=$1 out status=0
   shift
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$program" 2>&1) || status=$?
+  # A window opened somewhere would wait for a user: bounded, it fails.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" timeout 60 "$program" 2>&1) ||
+    status=$?
   [[ $status -eq 1 ]] || fail "$name: exit status $status, not 1; it said: $out"
   grep -q 'no display found' <<<"$out" || fail "$name: no word of the missing display: $out"
   grep -q "xvfb-run -a -s '-screen 0 1400x900x24' Population" <<<"$out" ||
@@ -25,7 +27,11 @@ check() {
 }
 
 check "nothing set"
-# A display that is named but not there (a stale DISPLAY over ssh).
-check "unreachable X display" DISPLAY=:93 XAUTHORITY=/nonexistent
+check "set but empty" DISPLAY= WAYLAND_DISPLAY=
+# A display that is named but not there (a stale DISPLAY over ssh). Not a
+# display number: an X server may run on any of them on this machine. A
+# socket path that does not exist reaches no server, whatever runs.
+check "unreachable X display" DISPLAY=unix:/nonexistent/population-no-display/X0 \
+  XAUTHORITY=/nonexistent
 check "X platform asked for, no display" QT_QPA_PLATFORM=xcb
 echo "without a display the program says so and exits with status 1"

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -248,6 +249,53 @@ TEST(ComputeTimeSeriesUntilCycle, SameSeriesAsComputingEveryPoint)
                 EXPECT_LE(std::ssize(got.emitted.points), std::min<std::int64_t>(n, bound));
             }
         }
+    }
+}
+
+// Stopped before any generation and taken up again from where it stood, as
+// often as it is stopped (around Brent's saves at powers of two too), the
+// series is the one computed in one go: the same points, cycle and failure.
+TEST(ComputeTimeSeriesUntilCycle, StoppedAndTakenUpAgainIsTheSameSeries)
+{
+    const struct
+    {
+        const char* what;
+        double a, b, R;
+        std::int32_t n;
+    } rows[] = {
+        {"starting values", 1.0, 0.1, 4.0, 5000},
+        {"period 12", 0.001, 4.0, 10.0, 100000},
+        {"signed zeros", 0.0, 1.0, -0.0, 100},
+        {"never repeats", 1.0, 10.5, 20.0, 5000},
+        {"fails before it repeats", 1.0, -1.0, 4.0, 5000},
+        {"empty", 1.0, 0.1, 4.0, 0},
+    };
+    const std::set<std::int64_t> stops {0, 1, 2, 3, 31, 32, 33, 511, 512, 513, 1000, 2047, 4999};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const UntilCycle want = TimeSeriesUntilCycle(row.n, row.a, row.b, row.R);
+        UntilCycle got;
+        model::SeriesProgress at;
+        std::set<std::int64_t> stopped;
+        const auto sink = [&](Point p) { got.emitted.points.push_back(p); };
+        const auto repeat = [&](std::int64_t period) { got.period = period; };
+        // Stops once at each of stops, before the point after it.
+        const auto stop = [&] {
+            const std::int64_t emitted = std::ssize(got.emitted.points);
+            return stops.contains(emitted) && stopped.insert(emitted).second;
+        };
+        try {
+            while (!model::ComputeTimeSeriesUntilCycle(at, row.n, row.a, row.b, row.R, sink, repeat,
+                                                       stop)) {
+                EXPECT_EQ(at.emitted, std::ssize(got.emitted.points));
+            }
+        } catch (const ModelError& e) {
+            got.emitted.error = e.kind();
+        }
+        EXPECT_FALSE(stopped.empty() && row.n > 1);
+        EXPECT_EQ(got.emitted.error, want.emitted.error);
+        EXPECT_EQ(got.period, want.period);
+        EXPECT_TRUE(SameBits(got.emitted.points, want.emitted.points));
     }
 }
 

@@ -11,10 +11,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Unit1.h"
@@ -69,6 +71,8 @@ private slots:
     void closingStopsTheCalculation();
     void bChartUsesTheParametersReadAtTheClick();
     void endWaitsForATicksBox();
+    void eitherRoadEndsLikeOnePlainComputation_data();
+    void eitherRoadEndsLikeOnePlainComputation();
 
 private:
     QWidget* strip() const { return child<QWidget>(QStringLiteral("Progress")); }
@@ -112,6 +116,7 @@ void CalculationTest::endsLikeAShortOne()
 {
     QFETCH(QStringList, texts);
     QFETCH(QString, message);
+    form->setClickBudget({});
     calculate(texts);
     QVERIFY(form->isCalculating());
     QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
@@ -310,6 +315,7 @@ void CalculationTest::closingStopsTheCalculation()
 
 void CalculationTest::bChartUsesTheParametersReadAtTheClick()
 {
+    form->setClickBudget({});
     calculate({"3000000", "10,5", "1", "20"});
     QVERIFY(form->isCalculating());
     setFieldTexts({"Edit8", "Edit9"}, {"2", "3"});
@@ -336,7 +342,9 @@ void CalculationTest::endWaitsForATicksBox()
             QTest::qWait(300);
         --open;
     });
-    // a = 0, R = 2: overflow after about a thousand generations.
+    // a = 0, R = 2: overflow after about a thousand generations, in the
+    // worker.
+    form->setClickBudget({});
     calculate({"2147483647", "0,1", "0", "2"});
     edit("Edit4")->setText(QStringLiteral("x"));
     tick();
@@ -345,6 +353,84 @@ void CalculationTest::endWaitsForATicksBox()
     QCOMPARE(reports, QStringList({FloatMessage("x"), "Floating point overflow."}));
     QVERIFY(chart("Chart1")->count() > 1000);
     QCOMPARE(chart("Chart2")->count(), 0);
+}
+
+void CalculationTest::eitherRoadEndsLikeOnePlainComputation_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("budgetMs");  // -1: no limit
+    const struct
+    {
+        const char* name;
+        QStringList texts;
+        QString message;
+    } rows[] = {
+        {"never repeats", {"1000000", "10,5", "1", "20"}, {}},
+        {"never repeats, one more", {"1000001", "10,5", "1", "20"}, {}},
+        // The fixed point after about 500 generations; period 12 after
+        // about 2000.
+        {"periodic", {"1000000", "0,1", "1", "4"}, {}},
+        {"period 12, one more", {"1000001", "4", "0,001", "10"}, {}},
+        // a = 0, R = 2: overflow after about a thousand generations.
+        {"fails", {"1000000", "0,1", "0", "2"}, "Floating point overflow."},
+        {"fails, one more", {"1000001", "0,1", "0", "2"}, "Floating point overflow."},
+    };
+    for (const auto& row : rows) {
+        for (const qint64 budget : {0LL, qint64(TForm1::ClickBudget.count()), -1LL}) {
+            QTest::addRow("%s, budget %lld ms", row.name, budget)
+                << row.texts << row.message << budget;
+        }
+    }
+}
+
+// Whichever road the series takes, the click's alone, the worker's alone or
+// the click's and then the worker's, the charts end as one plain
+// computation of every point leaves them.
+void CalculationTest::eitherRoadEndsLikeOnePlainComputation()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+    QFETCH(qint64, budgetMs);
+    form->setClickBudget(budgetMs < 0 ? std::chrono::steady_clock::duration::max()
+                                      : std::chrono::milliseconds(budgetMs));
+    calculate(texts);
+    if (budgetMs < 0)
+        QVERIFY(!form->isCalculating());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isCalculating(), Wait);
+    QCOMPARE(reports, message.isEmpty() ? QStringList() : QStringList {message});
+
+    const std::int32_t n = texts[0].toInt();
+    const QLocale russian(QLocale::Russian);
+    const double b = russian.toDouble(texts[1]);
+    const double a = russian.toDouble(texts[2]);
+    const double R = russian.toDouble(texts[3]);
+    LineChart* time = chart("Chart1");
+    LineChart plain;
+    plain.setFont(time->font());
+    plain.setTitle(time->title());
+    plain.setBottomAxisTitle(time->bottomAxisTitle());
+    plain.setLeftAxisTitle(time->leftAxisTitle());
+    plain.resize(time->size());
+    try {
+        model::ComputeTimeSeries(n, a, b, R, [&](model::Point p) { plain.append(p.x, p.y); });
+    } catch (const model::ModelError&) { }
+    QCOMPARE(time->count(), plain.count());
+    for (qsizetype i = 0; i < plain.count(); i += 997)
+        QCOMPARE(time->yValue(i), plain.yValue(i));
+    QCOMPARE(time->yValue(time->count() - 1), plain.yValue(plain.count() - 1));
+    QCOMPARE(time->legendRows(), plain.legendRows());
+    for (const auto& [got, want] : {std::pair(time->leftAxis(), plain.leftAxis()),
+                                    std::pair(time->bottomAxis(), plain.bottomAxis())}) {
+        QCOMPARE(got.lower, want.lower);
+        QCOMPARE(got.upper, want.upper);
+        QCOMPARE(got.labels, want.labels);
+    }
+    const std::vector<double> sweep = message.isEmpty() ? Sweep(a, R) : std::vector<double>();
+    QCOMPARE(chart("Chart2")->count(), qsizetype(sweep.size()));
+    for (std::size_t i = 0; i < sweep.size(); ++i)
+        QCOMPARE(chart("Chart2")->yValue(qsizetype(i)), sweep[i]);
+    QVERIFY(!strip()->isVisible());
 }
 
 QTEST_MAIN(CalculationTest)

@@ -3,7 +3,10 @@
 // every field with the texts users paste by mistake, every failure of the
 // commands while the event loop runs, and the error box with a very long
 // message.
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,13 +168,16 @@ void WindowFaultsTest::badInput()
     }
 }
 
-// The box of the real program for a pasted text of a million digits: the
-// middle of the text gives way to an ellipsis, the start and the message's
-// end stay.
+// The box of the real program for long field texts: whole wherever all its
+// lines fit the screen, so a paste whose one wrong character sits in its
+// middle shows it; a pasted million digits shows its start and the
+// message's end around an ellipsis, in a text bounded by what the screen
+// can hold. A screen reader reads the same text without the marks of
+// direction and the line breaks, from the box and from its label.
 void WindowFaultsTest::longMessageInTheBox()
 {
     ErrorBox::SetReporter({});
-    QString shown;
+    QString shown, spoken, labelSpoken;
     QTimer closer;
     closer.setInterval(10);
     connect(&closer, &QTimer::timeout, [&] {
@@ -179,36 +185,51 @@ void WindowFaultsTest::longMessageInTheBox()
         if (!box)
             return;
         closer.stop();
-        // Without the marks of direction and the breaks the box lays out.
-        shown
-            = box->text().remove(QRegularExpression(QStringLiteral("[\u200E\u2066\u2069\u2028]")));
+        shown = box->text();
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box))
+            spoken = a->text(QAccessible::Value);
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == shown)
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                    labelSpoken = a->text(QAccessible::Name);
         box->button(QMessageBox::Ok)->click();
     });
-    closer.start();
 
+    const QString middleX = QString(150, u'1') + u'x' + QString(250, u'2');
     const struct
     {
         QString text;
         bool elided;
     } rows[] = {
         {MillionDigits, true},
-        {QString(250, u'x'), false},  // a few hundred characters are shown whole
+        {QString(250, u'x'), false},
+        {middleX, false},
+        {QString(2000, u'5') + u'x', false},  // some 35 lines: the screen holds them
     };
+    const QRegularExpression marks(QStringLiteral("[\u200E\u2066-\u2069\u2028]"));
     for (const auto& row : rows) {
         shown.clear();
+        spoken.clear();
+        labelSpoken.clear();
         closer.start();
         edit("Edit8")->setText(row.text);
         click("Button1");
         const QString full = FloatMessage(row.text);
         QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.contains(QChar(0x2066)) && shown.contains(QChar(0x2069)),
+                 "the shown text lost its isolation");
+        QVERIFY2(!spoken.contains(marks), qPrintable(spoken.left(80)));
+        QVERIFY(spoken == QString(shown).remove(marks));
+        QVERIFY(labelSpoken == spoken);
         if (!row.elided) {
-            QCOMPARE(shown, full);
+            QVERIFY2(spoken == full, qPrintable(spoken.left(400)));
             continue;
         }
-        QVERIFY2(shown.size() <= 400, qPrintable(QString::number(shown.size())));
-        QVERIFY(shown.contains(QChar(0x2026)));
-        QVERIFY(shown.startsWith(QStringLiteral("'777")));
-        QVERIFY(shown.endsWith(QStringLiteral("7' is not a valid floating point value.")));
+        // A 1400 × 900 screen holds some 60 lines of some 60 digits.
+        QVERIFY2(spoken.size() <= 10'000, qPrintable(QString::number(spoken.size())));
+        QVERIFY(spoken.contains(QChar(0x2026)));
+        QVERIFY(spoken.startsWith(QStringLiteral("'777")));
+        QVERIFY(spoken.endsWith(QStringLiteral("7' is not a valid floating point value.")));
     }
     QVERIFY(answers());
 }
@@ -334,51 +355,48 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
 
 // Every tick fails while the user, who needs a moment to read each box and
 // then to reach the button, presses "Пауза" as soon as the window takes
-// input again. The user gets there, the ticks stop, and no box follows.
+// input again. The user gets there, the ticks stop, and no box follows: the
+// timer's slots that fell due while the box was open are dropped, and the
+// next tick is a full interval after the box closed, however long the user
+// read it.
 void WindowFaultsTest::pauseWhileEveryTickFails()
 {
-    // Times in ms; the interval stands for the real timer's second. The box
-    // is read for almost two intervals, so the timer's next regular slot falls
-    // 40 ms after it closes, before the user reaches the button.
-    constexpr int Interval = 200;
-    constexpr int Reading = 360;
-    constexpr int Reaching = 80;
-
-    bool wantPause = false;
-    bool paused = false;
-    int blocked = 0;
-    int reportsAtPause = -1;
-    std::function<void()> tryPause = [&] {
-        // While a box is open the window takes no input.
-        if (ErrorBox::IsOpen()) {
-            ++blocked;
-            return;  // tried again when this box closes
-        }
-        click("Button2");
-        paused = true;
-        wantPause = false;
-        reportsAtPause = static_cast<int>(reports.size());
-    };
+    QElapsedTimer sinceClosed;
     ErrorBox::SetReporter([&](QWidget*, const QString& text) {
         reports << text;
-        QTest::qWait(Reading);  // a modal box's loop: timers go on meanwhile
-        wantPause = !paused;
-        if (wantPause)
-            QTimer::singleShot(Reaching, form.get(), tryPause);
+        // While the box is read, the timer's slots fall due, one and then
+        // another: the box's own loop delivers them.
+        QVERIFY(QMetaObject::invokeMethod(timer(), "timeout"));
+        QVERIFY(QMetaObject::invokeMethod(timer(), "timeout"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(reports.size(), 1);
+        sinceClosed.start();
     });
 
     edit("Edit3")->setText(QStringLiteral("x"));
-    timer()->setInterval(Interval);
     click("Button2");
-    QTRY_VERIFY_WITH_TIMEOUT(paused || blocked > 5, 5000);
-    QCOMPARE(blocked, 0);
-    QVERIFY(paused);
+    const int interval = timer()->interval();
+    tick();
+    QCOMPARE(reports, QStringList {FloatMessage("x")});
+    // The box has closed: nothing waits to run, and the next slot is a full
+    // interval away.
+    const qint64 elapsed = sinceClosed.elapsed();
+    QVERIFY(timer()->isActive());
+    QVERIFY2(timer()->remainingTime() >= interval - elapsed - 1,
+             qPrintable(QString::number(timer()->remainingTime())));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.size(), 1);
+
+    // The user reaches the button within that interval.
+    QVERIFY(!ErrorBox::IsOpen());
+    click("Button2");
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
-    // Stopped cleanly: no tick, and so no box, after the press.
-    QTest::qWait(5 * Interval);
-    QCOMPARE(static_cast<int>(reports.size()), reportsAtPause);
-    QCOMPARE(reports.first(), FloatMessage("x"));
+    // Stopped cleanly: nothing was left to run after the press.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(reports.size(), 1);
     QCOMPARE(edit("Edit3")->text(), QStringLiteral("x"));
 }
 

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -27,10 +28,12 @@
 #include "Unit1.h"
 #include "animation.h"
 #include "application_setup.h"
+#include "chart_test_support.h"
 #include "drawing_area.h"
 #include "error_box.h"
 #include "form_test.h"
 #include "line_chart.h"
+#include "line_chart_format.h"
 
 namespace {
 
@@ -106,6 +109,7 @@ private slots:
     void calculateFromStartingTexts();
     void calculateFailures_data();
     void calculateFailures();
+    void zoomingInAsFarAsItGoes();
 
     void firstTickFromStartingTexts();
     void ticksContinueTheRandomSequence();
@@ -431,6 +435,45 @@ void WindowTest::calculateFromStartingTexts()
     }
 }
 
+// Scrolls the time chart far off and then zooms in until the zoom is
+// refused: the narrowest range kept, where the labels once never ended.
+void WindowTest::zoomingInAsFarAsItGoes()
+{
+    if (SystemSeparator() != u',')
+        QSKIP("the starting texts are written with a comma");
+    click("Button1");
+    QCOMPARE(reports, QStringList());
+    LineChart* time = chart("Chart1");
+    // The window's client coordinates, as a user's pointer sees them.
+    auto at = [&](QPoint client) { return time->mapFromGlobal(form->mapToGlobal(client)); };
+    const QPoint centre = time->rect().center();
+    for (int i = 0; i < 26; ++i) {
+        ChartTest::Drag(*time, Qt::RightButton, centre, centre + QPoint(85, -33));
+        ChartTest::Settle();
+    }
+    double lastWidth = 0;
+    for (int i = 0; i < 60; ++i) {
+        ChartTest::Drag(*time, Qt::LeftButton, at({252, 80}), at({350, 120}));
+        // Painting lays the chart out, labels and all.
+        QVERIFY(!time->grab().isNull());
+        for (const LineChart::Axis& axis : {time->bottomAxis(), time->leftAxis()}) {
+            QVERIFY(axis.ticks.size() <= time->height());
+            for (qsizetype t = 0; t < axis.ticks.size(); ++t) {
+                const double span = axis.upper - axis.lower;
+                QVERIFY(axis.ticks[t] >= axis.lower - span && axis.ticks[t] <= axis.upper + span);
+                QCOMPARE(axis.labels[t], FormatChartNumber(axis.ticks[t], SystemChartSeparators()));
+            }
+        }
+        lastWidth = time->leftAxis().upper - time->leftAxis().lower;
+    }
+    QVERIFY(time->hasKeptRange());
+    // The zooms went on until they were refused at the narrowest range.
+    const LineChart::Axis left = time->leftAxis();
+    QVERIFY2(lastWidth <= std::fabs(left.lower) * 0x1p-52,
+             qPrintable(QString::number(lastWidth) + " at " + QString::number(left.lower)));
+    QCOMPARE(reports, QStringList());
+}
+
 void WindowTest::calculateFailures_data()
 {
     QTest::addColumn<QStringList>("texts");  // Edit1, Edit2, Edit8, Edit9
@@ -680,18 +723,22 @@ void WindowTest::failingTicksNeverStackBoxes()
 
 void WindowTest::startAndPause()
 {
-    click("Button2");
-    QVERIFY(timer()->isActive());
+    // Switching on starts a full interval: at least the interval less the
+    // time since just before the click remains.
+    const auto startsAFullInterval = [this] {
+        QElapsedTimer since;
+        since.start();
+        click("Button2");
+        return timer()->isActive() && timer()->remainingTime() >= 1000 - since.elapsed() - 1;
+    };
+    QVERIFY(startsAFullInterval());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Пауза"));
-    // Switching on starts a full interval.
-    QVERIFY(timer()->remainingTime() > 900);
 
     QTest::qWait(300);
     click("Button2");
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));
-    click("Button2");
-    QVERIFY(timer()->remainingTime() > 900);
+    QVERIFY(startsAFullInterval());
 
     // Only the exact caption "Запуск" starts; any other stops.
     button("Button2")->setText(QStringLiteral("запуск"));

@@ -56,6 +56,9 @@ class WorkerTest : public QObject
 private slots:
     void endsWithItsSeries_data();
     void endsWithItsSeries();
+    void goesOnWhereAnotherStopped_data();
+    void goesOnWhereAnotherStopped();
+    void asksToBeTakenAtHalfItsBound();
     void runsAtMostItsBoundAhead();
     void cancelWhileWaitingForTheTaker();
     void destroyWhileWaitingForTheTaker();
@@ -100,14 +103,90 @@ void WorkerTest::endsWithItsSeries()
     const std::vector<double> ys = Take(run);
     got.insert(got.end(), ys.begin(), ys.end());
 
-    QCOMPARE(int(run.outcome()), outcome);
-    QCOMPARE(run.period(), period);
+    const TimeSeriesRun::State state = run.state();
+    QCOMPARE(int(state.outcome), outcome);
+    QCOMPARE(state.period, period);
+    QCOMPARE(state.waiting, std::size_t(0));
     QCOMPARE(run.taken(), qint64(got.size()));
     const std::vector<double> want = Populations(period ? std::int32_t(got.size()) : n, a, b, r);
     QCOMPARE(got, want);
     if (outcome == int(TimeSeriesRun::Outcome::Failed))
-        QVERIFY_THROWS_EXCEPTION(model::ModelError, std::rethrow_exception(run.error()));
+        QVERIFY_THROWS_EXCEPTION(model::ModelError, std::rethrow_exception(state.error));
     QCOMPARE(finished.count(), 1);
+}
+
+// Taken up where another computation of the series stopped, at a point of
+// the look for a cycle: the rest of the series, and the cycle found, are
+// those of one computation.
+void WorkerTest::goesOnWhereAnotherStopped_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("r");
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("chaotic") << 5000 << A << B << R << 1234;
+    QTest::newRow("period 12, stopped before the cycle shows")
+        << 100000 << 0.001 << 4.0 << 10.0 << 700;
+    QTest::newRow("fails after the stop") << 100000 << 1.0 << -1.0 << 4.0 << 3;
+}
+
+void WorkerTest::goesOnWhereAnotherStopped()
+{
+    QFETCH(int, n);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, r);
+    QFETCH(int, stopAt);
+
+    std::vector<double> whole;
+    std::int64_t wholePeriod = 0;
+    bool wholeFails = false;
+    try {
+        model::ComputeTimeSeriesUntilCycle(
+            n, a, b, r, [&](model::Point p) { whole.push_back(p.y); },
+            [&](std::int64_t p) { wholePeriod = p; });
+    } catch (const model::ModelError&) {
+        wholeFails = true;
+    }
+
+    model::SeriesProgress at;
+    std::vector<double> got;
+    int asked = 0;
+    QVERIFY(!model::ComputeTimeSeriesUntilCycle(
+        at, n, a, b, r, [&](model::Point p) { got.push_back(p.y); }, [](std::int64_t) {},
+        [&] { return asked++ == stopAt; }));
+    QCOMPARE(at.emitted, qint64(stopAt));
+
+    TimeSeriesRun run(at, n, a, b, r, Small);
+    QCOMPARE(run.taken(), qint64(stopAt));
+    QSignalSpy finished(&run, &TimeSeriesRun::finished);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const std::vector<double> ys = Take(run);
+            got.insert(got.end(), ys.begin(), ys.end());
+            return finished.count() > 0;
+        },
+        60000));
+    const std::vector<double> ys = Take(run);
+    got.insert(got.end(), ys.begin(), ys.end());
+    const TimeSeriesRun::State state = run.state();
+    QCOMPARE(got, whole);
+    QCOMPARE(state.period, wholePeriod);
+    QCOMPARE(state.outcome == TimeSeriesRun::Outcome::Failed, wholeFails);
+}
+
+// A taker that takes whenever it is asked keeps the worker going: filling()
+// comes once half the bound waits, and the worker is never at the bound.
+void WorkerTest::asksToBeTakenAtHalfItsBound()
+{
+    TimeSeriesRun run(Many, A, B, R, Small);
+    QSignalSpy filling(&run, &TimeSeriesRun::filling);
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(filling.wait(10000));
+        QVERIFY(run.state().waiting >= Bound / 2);
+        Take(run);
+    }
 }
 
 void WorkerTest::runsAtMostItsBoundAhead()
@@ -115,11 +194,12 @@ void WorkerTest::runsAtMostItsBoundAhead()
     TimeSeriesRun run(Many, A, B, R, Small);
     const std::vector<double> want = Populations(4 * Bound, A, B, R);
     for (std::size_t round = 0; round < 3; ++round) {
-        QTRY_COMPARE(run.waiting(), Bound);
+        QTRY_COMPARE(run.state().waiting, Bound);
         // It waits there, however long the taker takes.
         QTest::qWait(20);
-        QCOMPARE(run.waiting(), Bound);
-        QCOMPARE(int(run.outcome()), int(TimeSeriesRun::Outcome::Running));
+        const TimeSeriesRun::State state = run.state();
+        QCOMPARE(state.waiting, Bound);
+        QCOMPARE(int(state.outcome), int(TimeSeriesRun::Outcome::Running));
         // Each take goes on where the last one stopped.
         QVERIFY(IsPrefix(Take(run), want, round * Bound));
         QCOMPARE(run.taken(), qint64((round + 1) * Bound));
@@ -130,10 +210,10 @@ void WorkerTest::cancelWhileWaitingForTheTaker()
 {
     TimeSeriesRun run(Many, A, B, R, Small);
     QSignalSpy finished(&run, &TimeSeriesRun::finished);
-    QTRY_COMPARE(run.waiting(), Bound);
+    QTRY_COMPARE(run.state().waiting, Bound);
     run.cancel();
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(int(run.outcome()), int(TimeSeriesRun::Outcome::Cancelled));
+    QCOMPARE(int(run.state().outcome), int(TimeSeriesRun::Outcome::Cancelled));
     // What was computed before the cancel stays: the waiting batches and the
     // one the worker held.
     const std::vector<double> got = Take(run);
@@ -144,7 +224,7 @@ void WorkerTest::cancelWhileWaitingForTheTaker()
 void WorkerTest::destroyWhileWaitingForTheTaker()
 {
     auto run = std::make_unique<TimeSeriesRun>(Many, A, B, R, Small);
-    QTRY_COMPARE(run->waiting(), Bound);
+    QTRY_COMPARE(run->state().waiting, Bound);
     bool finished = false;
     connect(run.get(), &TimeSeriesRun::finished, this, [&] { finished = true; });
     run.reset();  // returns: the worker has stopped
