@@ -17,8 +17,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "animation.h"
-#include "drawing_area.h"
+#include "model/animation.h"
+#include "window/drawing_area.h"
 
 namespace {
 

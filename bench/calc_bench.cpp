@@ -47,17 +47,17 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "animation.h"
-#include "application_setup.h"
-#include "calculation.h"
-#include "dot_picture.h"
-#include "drawing_area.h"
-#include "error_box.h"
-#include "line_chart.h"
-#include "number_text.h"
-#include "recurrence.h"
-#include "series.h"
+#include "chart/line_chart.h"
+#include "model/animation.h"
+#include "model/dot_picture.h"
+#include "model/recurrence.h"
+#include "model/series.h"
+#include "text/number_text.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/calculation.h"
+#include "window/drawing_area.h"
+#include "window/error_box.h"
 
 namespace {
 
@@ -606,8 +606,7 @@ double PlainTick(TForm1& form, model::DotPicture& picture, model::DotRandom& rng
 {
     const QChar sep = form.decimalSeparator();
     auto read = [&](const char* name) {
-        return model::StoreDouble(
-            NumberText::ParseNumber(Child<QLineEdit>(form, name)->text(), sep));
+        return model::StoreDouble(text::ParseNumber(Child<QLineEdit>(form, name)->text(), sep));
     };
     const auto start = Clock::now();
     const double t = read("Edit3"), N = read("Edit4"), a = read("Edit5"), b = read("Edit6"),
@@ -620,7 +619,7 @@ double PlainTick(TForm1& form, model::DotPicture& picture, model::DotRandom& rng
     const char* names[] = {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
     for (int i = 0; i < 5; ++i) {
         QLineEdit* field = Child<QLineEdit>(form, names[i]);
-        const QString text = NumberText::FormatNumber(values[i], sep);
+        const QString text = text::FormatNumber(values[i], sep);
         if (field->text() != text)
             field->setText(text);
     }
@@ -636,8 +635,8 @@ void Tick(benchmark::State& state)
     TForm1& form = window.form;
     const QChar sep = form.decimalSeparator();
     const QStringList names {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7"};
-    const QStringList texts {"0", NumberText::FormatNumber(population, sep), "0",
-                             NumberText::FormatNumber(0.1, sep), "1"};
+    const QStringList texts {"0", text::FormatNumber(population, sep), "0",
+                             text::FormatNumber(0.1, sep), "1"};
     auto setFields = [&] {
         for (int i = 0; i < 5; ++i)
             Child<QLineEdit>(form, qPrintable(names[i]))->setText(texts[i]);
@@ -667,7 +666,7 @@ void Tick(benchmark::State& state)
         state.counters["estimated"] = 0;
     } else {
         // The cost per circle of a million, times the count.
-        Child<QLineEdit>(form, "Edit4")->setText(NumberText::FormatNumber(double(Measured), sep));
+        Child<QLineEdit>(form, "Edit4")->setText(text::FormatNumber(double(Measured), sep));
         double sample = 1e300;
         for (int i = 0; i < 5; ++i)
             sample = std::min(sample, PlainTick(form, picture, rng));

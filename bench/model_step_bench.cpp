@@ -24,8 +24,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "extended_log_exp.h"
-#include "recurrence.h"
+#include "model/extended_log_exp.h"
+#include "model/recurrence.h"
 
 namespace {
 

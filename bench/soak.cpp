@@ -31,11 +31,11 @@
 #include <functional>
 #include <string>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "error_box.h"
-#include "line_chart.h"
-#include "number_text.h"
+#include "chart/line_chart.h"
+#include "text/number_text.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/error_box.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ public:
         return form_.findChild<QLineEdit*>(QString::fromLatin1(name));
     }
     void set(const char* name, const QString& text) const { field(name)->setText(text); }
-    QString number(double v) const { return NumberText::FormatNumber(v, form_.decimalSeparator()); }
+    QString number(double v) const { return text::FormatNumber(v, form_.decimalSeparator()); }
 
     void tick()
     {
@@ -176,7 +176,7 @@ int main(int argc, char* argv[])
         {"calculations with n = 100000", calculations,
          [&] {
              soak.set("Edit1", QStringLiteral("100000"));
-             soak.set("Edit2", NumberText::FormatNumber(0.1, separator));
+             soak.set("Edit2", text::FormatNumber(0.1, separator));
          },
          [&] { soak.calculate(); }, false},
     };

@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "line_chart.h"
+#include "chart/line_chart.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
 
 extern char** environ;
 

@@ -20,8 +20,8 @@
 #include <limits>
 #include <memory>
 
-#include "animation.h"
-#include "dot_picture.h"
+#include "model/animation.h"
+#include "model/dot_picture.h"
 
 namespace {
 

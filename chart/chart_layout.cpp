@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chart_layout.h"
+#include "chart/chart_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "line_chart_format.h"
-#include "line_chart_ticks.h"
+#include "chart/line_chart_format.h"
+#include "chart/line_chart_ticks.h"
 
 // Pixel room between and around the parts.
 constexpr int TickOut = 4;       // a major tick, outside the axis line

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "line_chart.h"
+#include "chart/line_chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "chart_layout.h"
-#include "line_chart_accessible.h"
-#include "series_store.h"
+#include "chart/chart_layout.h"
+#include "chart/line_chart_accessible.h"
+#include "chart/series_store.h"
 
 namespace {
 

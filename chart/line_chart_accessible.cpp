@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "line_chart_accessible.h"
+#include "chart/line_chart_accessible.h"
 
 #include <QAccessibleWidget>
 
-#include "line_chart.h"
+#include "chart/line_chart.h"
 
 namespace {
 

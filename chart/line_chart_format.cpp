@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "line_chart_format.h"
+#include "chart/line_chart_format.h"
 
 #include <cmath>
 

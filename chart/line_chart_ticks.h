@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "line_chart_format.h"
+#include "chart/line_chart_format.h"
 
 struct TickPlan
 {

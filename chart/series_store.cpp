@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "series_store.h"
+#include "chart/series_store.h"
 
 #include <algorithm>
 #include <cmath>

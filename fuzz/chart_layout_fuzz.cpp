@@ -17,8 +17,8 @@
 #include <QRect>
 #include <QString>
 
-#include "chart_layout.h"
-#include "line_chart_ticks.h"
+#include "chart/chart_layout.h"
+#include "chart/line_chart_ticks.h"
 
 namespace {
 

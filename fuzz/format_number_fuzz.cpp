@@ -4,8 +4,8 @@
 // lays out, and that text read back and stored gives a double that writes
 // the same text.
 #include "fuzz_reference.h"
-#include "number_text.h"
-#include "recurrence.h"
+#include "model/recurrence.h"
+#include "text/number_text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -78,7 +78,7 @@ std::string Layout(double v, char separator)
 void Check(double v, char separator)
 {
     const QChar sep = QChar::fromLatin1(separator);
-    const QString text = NumberText::FormatNumber(v, sep);
+    const QString text = text::FormatNumber(v, sep);
     const std::string want = Layout(v, separator);
     if (Utf8(text) != want)
         Fault("differs from the reference text " + want, text);
@@ -89,15 +89,15 @@ void Check(double v, char separator)
     const Digits r = Reference15(std::fabs(v));
     const bool aboveRange = r.digits == "179769313486232" && r.exponent == 309;
     try {
-        const double back = model::StoreDouble(NumberText::ParseNumber(text, sep));
+        const double back = model::StoreDouble(text::ParseNumber(text, sep));
         if (aboveRange)
             Fault("a text above the double range was stored", text);
-        if (NumberText::FormatNumber(back, sep) != text)
+        if (text::FormatNumber(back, sep) != text)
             Fault("the text read back writes another text", text);
     } catch (const model::ModelError& e) {
         if (!aboveRange || e.kind() != model::ModelErrorKind::Overflow)
             Fault(std::string("reading the text back failed: ") + e.what(), text);
-    } catch (const NumberText::ConversionError& e) {
+    } catch (const text::ConversionError& e) {
         Fault(std::string("the written text does not read: ") + e.what(), text);
     }
 }

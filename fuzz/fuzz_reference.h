@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "mpfr_extended.h"
+#include "tests/support/mpfr_extended.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // ParseInteger on any text: the value an independent reading of the grammar
 // gives, or the integer message naming the whole text.
 #include "fuzz_reference.h"
-#include "number_text.h"
+#include "text/number_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const QString text = FieldText(data, size);
     const std::optional<std::int32_t> want = Grammar(text);
     try {
-        const std::int32_t got = NumberText::ParseInteger(text);
+        const std::int32_t got = text::ParseInteger(text);
         if (!want)
             Fault("read a text that is not an integer", text);
         if (got != *want)
             Fault("value differs: " + std::to_string(got) + " vs " + std::to_string(*want), text);
-    } catch (const NumberText::ConversionError& e) {
+    } catch (const text::ConversionError& e) {
         if (want)
             Fault("rejected an integer", text);
         if (e.what() != AsCString(Message(text, "integer")))

@@ -2,7 +2,7 @@
 // ParseNumber on any text, with both separators: the value MPFR reads from
 // the same digits, or the floating-point message naming the whole text.
 #include "fuzz_reference.h"
-#include "number_text.h"
+#include "text/number_text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -70,12 +70,12 @@ void Check(const QString& text, QChar separator)
     const long double want = number ? MpfrExtended(*number) : 0.0L;
     const bool shouldRead = number && !std::isinf(want);
     try {
-        const long double got = NumberText::ParseNumber(text, separator);
+        const long double got = text::ParseNumber(text, separator);
         if (!shouldRead)
             Fault("read a text that is not a number in the extended range", text);
         if (std::isnan(got) || got != want || std::signbit(got) != std::signbit(want))
             Fault("value differs from the correctly rounded one", text);
-    } catch (const NumberText::ConversionError& e) {
+    } catch (const text::ConversionError& e) {
         if (shouldRead)
             Fault("rejected a number", text);
         if (e.what() != AsCString(Message(text, "floating point")))

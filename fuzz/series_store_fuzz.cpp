@@ -16,9 +16,9 @@
 #include <limits>
 #include <vector>
 
-#include "recurrence.h"
-#include "series.h"
-#include "series_store.h"
+#include "chart/series_store.h"
+#include "model/recurrence.h"
+#include "model/series.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "animation.h"
+#include "model/animation.h"
 
 #include <cmath>
 
-#include "recurrence.h"
+#include "model/recurrence.h"
 
 namespace model {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "animation.h"
+#include "model/animation.h"
 
 namespace model {
 

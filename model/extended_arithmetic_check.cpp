@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "extended_arithmetic_check.h"
+#include "model/extended_arithmetic_check.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "extended_log_exp.h"
+#include "model/extended_log_exp.h"
 
-#include "extended_log_exp_inline.h"
-#include "model_error.h"
+#include "model/extended_log_exp_inline.h"
+#include "model/model_error.h"
 
 #include <mpfr.h>
 

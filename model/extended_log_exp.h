@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "model_error.h"
+#include "model/model_error.h"
 
 namespace model {
 

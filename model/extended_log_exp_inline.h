@@ -4,9 +4,9 @@
 // else uses extended_log_exp.h.
 #pragma once
 
-#include "extended_log_exp.h"
-#include "model_error.h"
-#include "round_to_integer.h"
+#include "model/extended_log_exp.h"
+#include "model/model_error.h"
+#include "model/round_to_integer.h"
 
 #include <bit>
 #include <cmath>
@@ -59,7 +59,7 @@ struct ExpEntry
     long double lo;
 };
 
-#include "log_exp_tables.inc"
+#include "model/log_exp_tables.inc"
 
 struct Pair
 {

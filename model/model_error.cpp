@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model_error.h"
+#include "model/model_error.h"
 
 namespace model {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recurrence.h"
+#include "model/recurrence.h"
 
-#include "extended_log_exp_inline.h"
-#include "round_to_integer.h"
+#include "model/extended_log_exp_inline.h"
+#include "model/round_to_integer.h"
 
 #include <cfenv>
 #include <cmath>

@@ -15,7 +15,7 @@
 // division-by-zero and overflow flags of both the x87 unit and SSE.
 #pragma once
 
-#include "model_error.h"
+#include "model/model_error.h"
 
 namespace model {
 

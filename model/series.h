@@ -8,7 +8,7 @@
 #include <concepts>
 #include <cstdint>
 
-#include "recurrence.h"
+#include "model/recurrence.h"
 
 namespace model {
 

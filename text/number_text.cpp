@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "number_text.h"
+#include "text/number_text.h"
 
-#include "number_text_decimal.h"
+#include "text/number_text_decimal.h"
 
 #include <cmath>
 #include <string>
 
-namespace NumberText {
+namespace text {
 namespace {
 
 enum class Kind { Integer, FloatingPoint };
@@ -223,4 +223,4 @@ QChar DecimalSeparator(const QLocale& locale)
     return point.size() == 1 ? point.front() : QChar(u'.');
 }
 
-}  // namespace NumberText
+}  // namespace text

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace NumberText {
+namespace text {
 
 // A text that is not a number. what() is the message in UTF-8 with the whole
 // text as read, blanks included, e.g.
@@ -51,4 +51,4 @@ QString FormatNumber(double value, QChar separator);
 // The locale's decimal point when it is a single character, else '.'.
 QChar DecimalSeparator(const QLocale& locale);
 
-}  // namespace NumberText
+}  // namespace text

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "number_text_decimal.h"
+#include "text/number_text_decimal.h"
 
 #include <array>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <locale.h>
 #include <string_view>
 
-namespace NumberText::detail {
+namespace text::detail {
 namespace {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -141,4 +141,4 @@ Rounded15 RoundTo15Digits(double magnitude)
     return r;
 }
 
-}  // namespace NumberText::detail
+}  // namespace text::detail

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace NumberText::detail {
+namespace text::detail {
 
 // A decimal number read from a text: the magnitude is the integer of the
 // digits in head ('0'..'9', no leading zero) times 10^exponent10, plus less
@@ -47,4 +47,4 @@ struct Rounded15
 };
 Rounded15 RoundTo15Digits(double magnitude);
 
-}  // namespace NumberText::detail
+}  // namespace text::detail

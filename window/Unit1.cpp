@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -19,13 +19,13 @@
 #include <string_view>
 #include <utility>
 
-#include "calculation.h"
-#include "error_box.h"
-#include "number_text.h"
-#include "recurrence.h"
-#include "series.h"
+#include "model/recurrence.h"
+#include "model/series.h"
+#include "text/number_text.h"
 #include "ui_Unit1.h"
-#include "window_place.h"
+#include "window/calculation.h"
+#include "window/error_box.h"
+#include "window/window_place.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , Timer1(new QTimer(this))
-    , separator_(NumberText::DecimalSeparator(QLocale::system()))
+    , separator_(text::DecimalSeparator(QLocale::system()))
 {
     ui->setupUi(this);
     // A normal, sizeable window with minimise and maximise.
@@ -110,7 +110,7 @@ void TForm1::Button1Click()
     ui->Chart2->clear();
 
     // Step 2: in this order, so the first bad field is the one reported.
-    const std::int32_t n = NumberText::ParseInteger(ui->Edit1->text());
+    const std::int32_t n = text::ParseInteger(ui->Edit1->text());
     const double b = readNumber(ui->Edit2);
     const double a = readNumber(ui->Edit8);
     const double R = readNumber(ui->Edit9);
@@ -305,12 +305,12 @@ void TForm1::tickDue()
 
 double TForm1::readNumber(const QLineEdit* field) const
 {
-    return model::StoreDouble(NumberText::ParseNumber(field->text(), separator_));
+    return model::StoreDouble(text::ParseNumber(field->text(), separator_));
 }
 
 void TForm1::writeNumber(QLineEdit* field, double value) const
 {
-    Rewrite(field, NumberText::FormatNumber(value, separator_));
+    Rewrite(field, text::FormatNumber(value, separator_));
 }
 
 bool TForm1::event(QEvent* event)
@@ -338,7 +338,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        separator_ = NumberText::DecimalSeparator(QLocale::system());
+        separator_ = text::DecimalSeparator(QLocale::system());
     QWidget::changeEvent(event);
 }
 

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation.h"
-#include "calculation.h"
+#include "model/animation.h"
+#include "window/calculation.h"
 
 class FrameWatch;
 class QLineEdit;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application_setup.h"
+#include "window/application_setup.h"
 
-#include "icon_pixels.h"
+#include "window/icon_pixels.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "calculation.h"
+#include "window/calculation.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,9 +16,9 @@
 #include <system_error>
 #include <utility>
 
-#include "line_chart.h"
-#include "recurrence.h"
-#include "series.h"
+#include "chart/line_chart.h"
+#include "model/recurrence.h"
+#include "model/series.h"
 
 // ------------------------------------------------------------ the worker --
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "series.h"
+#include "model/series.h"
 
 class LineChart;
 class QLabel;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "drawing_area.h"
+#include "window/drawing_area.h"
 
 #include <QAccessible>
 #include <QColor>

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dot_picture.h"
+#include "model/dot_picture.h"
 
 class DrawingArea : public QWidget
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "error_box.h"
+#include "window/error_box.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "field_edit.h"
+#include "window/field_edit.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>

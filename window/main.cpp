@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "extended_arithmetic_check.h"
+#include "model/extended_arithmetic_check.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window_place.h"
+#include "window/window_place.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

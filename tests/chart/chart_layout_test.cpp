@@ -12,7 +12,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "chart_layout.h"
+#include "chart/chart_layout.h"
 
 // Found by argument-dependent lookup, so beside QRect.
 static std::ostream& operator<<(std::ostream& out, const QRect& r)

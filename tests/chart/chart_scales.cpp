@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "chart_test_support.h"
-#include "line_chart.h"
+#include "chart/line_chart.h"
+#include "tests/support/chart_test_support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdio>
 
-#include "line_chart.h"
-#include "series.h"
+#include "chart/line_chart.h"
+#include "model/series.h"
 
 int main(int argc, char** argv)
 {

@@ -14,10 +14,10 @@
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QtTest>
 
-#include "chart_test_support.h"
-#include "line_chart.h"
-#include "line_chart_format.h"
-#include "line_chart_ticks.h"
+#include "chart/line_chart.h"
+#include "chart/line_chart_format.h"
+#include "chart/line_chart_ticks.h"
+#include "tests/support/chart_test_support.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include <QtTest>
 
-#include "chart_test_support.h"
-#include "line_chart.h"
-#include "line_chart_format.h"
-#include "series_store.h"
+#include "chart/line_chart.h"
+#include "chart/line_chart_format.h"
+#include "chart/series_store.h"
+#include "tests/support/chart_test_support.h"
 
 namespace {
 

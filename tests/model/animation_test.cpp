@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "animation.h"
+#include "model/animation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <string_view>
 
-#include "recurrence.h"
+#include "model/recurrence.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dot_picture.h"
+#include "model/dot_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up check against real x87 control words: each row loads the word
 // into the unit, runs the check and restores the word.
-#include "extended_arithmetic_check.h"
+#include "model/extended_arithmetic_check.h"
 
 #include <gtest/gtest.h>
 

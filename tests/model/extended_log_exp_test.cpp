@@ -2,10 +2,10 @@
 // The extended logarithm and exponential against MPFR, bit for bit: the
 // hard cases by name (near 1, the denormals, the range's ends), random
 // sweeps over the whole domain, and the slow phase on two threads at once.
-#include "extended_log_exp.h"
-#include "recurrence.h"
+#include "model/extended_log_exp.h"
+#include "model/recurrence.h"
 
-#include "mpfr_extended.h"
+#include "tests/support/mpfr_extended.h"
 
 #include <gtest/gtest.h>
 

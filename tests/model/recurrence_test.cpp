@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "extended_log_exp.h"
-#include "recurrence.h"
+#include "model/extended_log_exp.h"
+#include "model/recurrence.h"
 
 #include <gtest/gtest.h>
 
@@ -365,7 +365,7 @@ TEST(NextPopulation, UnboundedGrowthEndsInOverflowWithEveryResultFinite)
 // bit on every path. POPULATION_REFERENCE_SAMPLES (a CMake cache variable)
 // sets the number of random inputs; the default keeps the run short.
 
-#include "mpfr_extended.h"
+#include "tests/support/mpfr_extended.h"
 
 #include <random>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "number_text.h"
 #include "test_support.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-using NumberText::FormatNumber;
-using NumberTextTest::Q;
-using NumberTextTest::U8;
+using text::FormatNumber;
+using text_test::Q;
+using text_test::U8;
 
 namespace {
 

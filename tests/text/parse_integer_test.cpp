@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "number_text.h"
 #include "test_support.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-using NumberText::ParseInteger;
-using NumberTextTest::ExpectConversionError;
-using NumberTextTest::IntegerMessage;
-using NumberTextTest::Q;
+using text::ParseInteger;
+using text_test::ExpectConversionError;
+using text_test::IntegerMessage;
+using text_test::Q;
 
 namespace {
 

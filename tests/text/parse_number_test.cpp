@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mpfr_extended.h"
-#include "number_text.h"
-#include "recurrence.h"
+#include "model/recurrence.h"
 #include "test_support.h"
+#include "tests/support/mpfr_extended.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -14,10 +14,10 @@
 #include <random>
 #include <string>
 
-using NumberText::ParseNumber;
-using NumberTextTest::ExpectConversionError;
-using NumberTextTest::FloatMessage;
-using NumberTextTest::Q;
+using text::ParseNumber;
+using text_test::ExpectConversionError;
+using text_test::FloatMessage;
+using text_test::Q;
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST(ParseNumber, AgreesWithCorrectRounding)
         SCOPED_TRACE(ours);
         const long double want = MpfrExtended(reference);
         if (std::isinf(want)) {
-            EXPECT_THROW(ParseNumber(Q(ours), u','), NumberText::ConversionError);
+            EXPECT_THROW(ParseNumber(Q(ours), u','), text::ConversionError);
         } else {
             ExpectSame(ParseNumber(Q(ours), u','), want);
         }

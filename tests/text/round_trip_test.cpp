@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "number_text.h"
-#include "recurrence.h"
+#include "model/recurrence.h"
 #include "test_support.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
-using NumberText::FormatNumber;
-using NumberText::ParseNumber;
-using NumberTextTest::Q;
-using NumberTextTest::U8;
+using text::FormatNumber;
+using text::ParseNumber;
+using text_test::Q;
+using text_test::U8;
 
 namespace {
 

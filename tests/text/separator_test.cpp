@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "number_text.h"
 #include "test_support.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 
 #include <string>
 
-using NumberText::DecimalSeparator;
-using NumberText::FormatNumber;
-using NumberText::ParseNumber;
-using NumberTextTest::ExpectConversionError;
-using NumberTextTest::FloatMessage;
-using NumberTextTest::Q;
-using NumberTextTest::U8;
+using text::DecimalSeparator;
+using text::FormatNumber;
+using text::ParseNumber;
+using text_test::ExpectConversionError;
+using text_test::FloatMessage;
+using text_test::Q;
+using text_test::U8;
 
 namespace {
 

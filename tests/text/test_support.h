@@ -2,7 +2,7 @@
 // Small helpers shared by the number text tests.
 #pragma once
 
-#include "number_text.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace NumberTextTest {
+namespace text_test {
 
 inline QString Q(const std::string& utf8)
 {
@@ -29,7 +29,7 @@ inline void ExpectConversionError(const std::function<void()>& call, const std::
     try {
         call();
         ADD_FAILURE() << "no error; expected: " << message;
-    } catch (const NumberText::ConversionError& e) {
+    } catch (const text::ConversionError& e) {
         EXPECT_EQ(e.what(), message);
     }
 }
@@ -44,4 +44,4 @@ inline std::string IntegerMessage(const std::string& text)
     return "'" + text + "' is not a valid integer value";
 }
 
-}  // namespace NumberTextTest
+}  // namespace text_test

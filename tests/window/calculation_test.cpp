@@ -19,13 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "error_box.h"
+#include "chart/line_chart.h"
 #include "form_test.h"
-#include "line_chart.h"
-#include "recurrence.h"
-#include "series.h"
+#include "model/recurrence.h"
+#include "model/series.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/error_box.h"
 
 namespace {
 

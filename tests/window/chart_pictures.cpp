@@ -26,11 +26,11 @@
 #include <memory>
 #include <vector>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "chart_test_support.h"
-#include "error_box.h"
-#include "line_chart.h"
+#include "chart/line_chart.h"
+#include "tests/support/chart_test_support.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/error_box.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include <functional>
 
-#include "application_setup.h"
-#include "error_box.h"
 #include "form_test.h"
-#include "window_place.h"
+#include "window/application_setup.h"
+#include "window/error_box.h"
+#include "window/window_place.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "drawing_area.h"
+#include "window/drawing_area.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <limits>
 #include <vector>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "chart_test_support.h"
-#include "error_box.h"
-#include "line_chart.h"
-#include "line_chart_format.h"
-#include "series.h"
+#include "chart/line_chart.h"
+#include "chart/line_chart_format.h"
+#include "model/series.h"
+#include "tests/support/chart_test_support.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/error_box.h"
 
 namespace {
 

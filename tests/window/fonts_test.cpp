@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "application_setup.h"
+#include "window/application_setup.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "Unit1.h"
-#include "error_box.h"
-#include "line_chart.h"
+#include "chart/line_chart.h"
+#include "window/Unit1.h"
+#include "window/error_box.h"
 
 // The fields each command reads, in the order of the layout's names.
 inline const QStringList CalculationFields {"Edit1", "Edit2", "Edit8", "Edit9"};

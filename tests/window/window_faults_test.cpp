@@ -16,12 +16,12 @@
 
 #include <memory>
 
-#include "Unit1.h"
-#include "application_setup.h"
-#include "drawing_area.h"
-#include "error_box.h"
+#include "chart/line_chart.h"
 #include "form_test.h"
-#include "line_chart.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/drawing_area.h"
+#include "window/error_box.h"
 
 namespace {
 

@@ -25,15 +25,15 @@
 #include <memory>
 #include <utility>
 
-#include "Unit1.h"
-#include "animation.h"
-#include "application_setup.h"
-#include "chart_test_support.h"
-#include "drawing_area.h"
-#include "error_box.h"
+#include "chart/line_chart.h"
+#include "chart/line_chart_format.h"
 #include "form_test.h"
-#include "line_chart.h"
-#include "line_chart_format.h"
+#include "model/animation.h"
+#include "tests/support/chart_test_support.h"
+#include "window/Unit1.h"
+#include "window/application_setup.h"
+#include "window/drawing_area.h"
+#include "window/error_box.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "calculation.h"
-#include "recurrence.h"
-#include "series.h"
+#include "model/recurrence.h"
+#include "model/series.h"
+#include "window/calculation.h"
 
 namespace {
 
