@@ -20,6 +20,8 @@
 #include "model/animation.h"
 #include "window/drawing_area.h"
 
+using window::DrawingArea;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -59,6 +59,11 @@
 #include "window/drawing_area.h"
 #include "window/error_box.h"
 
+using chart::LineChart;
+using window::DrawingArea;
+using window::SetUpApplication;
+using window::TimeSeriesRun;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -103,12 +108,12 @@ struct Window
     TForm1 form;
     Window()
     {
-        ErrorBox::SetReporter(
+        window::error_box::SetReporter(
             [](QWidget*, const QString& text) { qFatal("error box: %s", qPrintable(text)); });
         form.show();
         Flush();
     }
-    ~Window() { ErrorBox::SetReporter({}); }
+    ~Window() { window::error_box::SetReporter({}); }
     LineChart* chart(const char* name) { return Child<LineChart>(form, name); }
 
     // Click to both charts painted.

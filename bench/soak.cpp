@@ -37,6 +37,8 @@
 #include "window/application_setup.h"
 #include "window/error_box.h"
 
+using window::SetUpApplication;
+
 namespace {
 
 constexpr long long GrowthLimit = 1 << 20;  // bytes
@@ -72,7 +74,7 @@ public:
     explicit Soak(TForm1& form)
         : form_(form)
     {
-        ErrorBox::SetReporter([this](QWidget*, const QString& text) {
+        window::error_box::SetReporter([this](QWidget*, const QString& text) {
             ++errors_;
             lastError_ = text;
         });
@@ -87,12 +89,12 @@ public:
 
     void tick()
     {
-        ErrorBox::Guard(&form_, [this] { form_.Timer1Timer(); });
+        window::error_box::Guard(&form_, [this] { form_.Timer1Timer(); });
         QCoreApplication::processEvents();
     }
     void calculate()
     {
-        ErrorBox::Guard(&form_, [this] { form_.Button1Click(); });
+        window::error_box::Guard(&form_, [this] { form_.Button1Click(); });
         QCoreApplication::processEvents();
     }
 

@@ -39,6 +39,10 @@
 #include "window/Unit1.h"
 #include "window/application_setup.h"
 
+using chart::LineChart;
+using window::SetUpApplication;
+using window::StartReadingFontConfiguration;
+
 extern char** environ;
 
 namespace {

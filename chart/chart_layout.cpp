@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart {
+
 namespace {
 
 TickPlan ZeroPlan()
@@ -310,3 +312,5 @@ ChartLayout LayOutChart(const LayoutInput& in)
     PlaceAxisTitles(in, f, l);
     return l;
 }
+
+}  // namespace chart

@@ -19,6 +19,8 @@
 #include "chart/line_chart_format.h"
 #include "chart/line_chart_ticks.h"
 
+namespace chart {
+
 // Pixel room between and around the parts.
 constexpr int TickOut = 4;       // a major tick, outside the axis line
 constexpr int SubTickOut = 2;    // a minor tick
@@ -94,3 +96,5 @@ struct ChartLayout
 constexpr int NarrowestPlotShare = 3;  // a third
 
 ChartLayout LayOutChart(const LayoutInput& in);
+
+}  // namespace chart

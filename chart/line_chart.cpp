@@ -21,6 +21,8 @@
 #include "chart/line_chart_accessible.h"
 #include "chart/series_store.h"
 
+namespace chart {
+
 namespace {
 
 constexpr int ZoomThreshold = 16;  // a zoom drag moves more than this both ways
@@ -833,3 +835,5 @@ void LineChart::mouseReleaseEvent(QMouseEvent* event)
     d->dragButton = Qt::NoButton;
     event->accept();
 }
+
+}  // namespace chart

@@ -44,6 +44,8 @@
 #include <QVector>
 #include <QWidget>
 
+namespace chart {
+
 class LineChart : public QWidget
 {
     Q_OBJECT
@@ -140,3 +142,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+}  // namespace chart

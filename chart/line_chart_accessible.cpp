@@ -5,6 +5,8 @@
 
 #include "chart/line_chart.h"
 
+namespace chart {
+
 namespace {
 
 class LineChartAccessible : public QAccessibleWidget
@@ -36,7 +38,10 @@ public:
 
 QAccessibleInterface* LineChartAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("LineChart") && object && object->isWidgetType())
+    if (className == QLatin1String(LineChart::staticMetaObject.className()) && object
+        && object->isWidgetType())
         return new LineChartAccessible(static_cast<LineChart*>(object));
     return nullptr;
 }
+
+}  // namespace chart

@@ -8,4 +8,8 @@ class QAccessibleInterface;
 class QObject;
 class QString;
 
+namespace chart {
+
 QAccessibleInterface* LineChartAccessibleFactory(const QString& className, QObject* object);
+
+}  // namespace chart

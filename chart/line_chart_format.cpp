@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+namespace chart {
+
 ChartSeparators SystemChartSeparators()
 {
     const QLocale locale = QLocale::system();
@@ -72,3 +74,5 @@ QString FormatChartNumber(double v, const ChartSeparators& separators, ChartNumb
         return digits;
     return sign + WithSeparators(digits, separators);
 }
+
+}  // namespace chart

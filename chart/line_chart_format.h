@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace chart {
+
 struct ChartSeparators
 {
     QString group;    // between groups of three integer digits
@@ -28,3 +30,5 @@ ChartSeparators SystemChartSeparators();
 enum class ChartNumberForm { Grouped, Exponent };
 QString FormatChartNumber(double v, const ChartSeparators& separators,
                           ChartNumberForm form = ChartNumberForm::Grouped);
+
+}  // namespace chart

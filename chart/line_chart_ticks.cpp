@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace chart {
+
 namespace {
 
 // The finest step, in units in the last place of the range's larger end.
@@ -161,3 +163,5 @@ TickPlan PlanTicks(long double lower, long double upper, int pixelLength, const 
         return plan;
     }
 }
+
+}  // namespace chart

@@ -12,6 +12,8 @@
 
 #include "chart/line_chart_format.h"
 
+namespace chart {
+
 struct TickPlan
 {
     long double step = 0;               // 0: no step (no ticks at all)
@@ -63,3 +65,5 @@ using LabelExtent = std::function<int(const QString&)>;
 TickPlan PlanTicks(long double lower, long double upper, int pixelLength, const LabelExtent& extent,
                    int gap, const ChartSeparators& separators,
                    ChartNumberForm form = ChartNumberForm::Grouped, LabelRoom room = {});
+
+}  // namespace chart

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+namespace chart {
+
 namespace {
 
 constexpr qsizetype B = SeriesStore::BlockSize;
@@ -374,3 +376,5 @@ std::size_t SeriesStore::bytes() const
         n += c.ys.capacity() * sizeof(double);
     return n;
 }
+
+}  // namespace chart

@@ -34,6 +34,8 @@
 #include <span>
 #include <vector>
 
+namespace chart {
+
 class SeriesStore
 {
 public:
@@ -186,3 +188,5 @@ private:
     mutable Cached cache_[2];
     mutable int cacheNext_ = 0;
 };
+
+}  // namespace chart

@@ -20,6 +20,20 @@
 #include "chart/chart_layout.h"
 #include "chart/line_chart_ticks.h"
 
+using chart::AxisRange;
+using chart::ChartLayout;
+using chart::ChartNumberForm;
+using chart::ChartSeparators;
+using chart::FormatChartNumber;
+using chart::LabelRoom;
+using chart::LayOutChart;
+using chart::LayoutInput;
+using chart::LegendShadow;
+using chart::PlanTicks;
+using chart::TextMetrics;
+using chart::TickOut;
+using chart::TickPlan;
+
 namespace {
 
 void Fail(const char* what, const QRect& a = {}, const QRect& b = {})

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace FuzzReference;
+using namespace fuzz;
 
 // 0.digits × 10^exponent, 15 significant digits, no trailing zeros.
 struct Digits

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace FuzzReference {
+namespace fuzz {
 
 // Any bytes as the text a user could have typed or pasted: read as UTF-8, a
 // malformed sequence becoming U+FFFD, as a paste into the field would.
@@ -48,4 +48,4 @@ inline std::string AsCString(const std::string& s)
     return s.substr(0, s.find('\0'));
 }
 
-}  // namespace FuzzReference
+}  // namespace fuzz

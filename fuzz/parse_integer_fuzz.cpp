@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace FuzzReference;
+using namespace fuzz;
 
 int Digit(QChar c, int base)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace FuzzReference;
+using namespace fuzz;
 
 bool IsDigit(QChar c)
 {

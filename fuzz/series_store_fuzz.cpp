@@ -20,6 +20,8 @@
 #include "model/recurrence.h"
 #include "model/series.h"
 
+using chart::SeriesStore;
+
 namespace {
 
 // What the input made, for the report of a failure.

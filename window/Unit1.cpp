@@ -87,15 +87,15 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::tickDue);
 
-    calculation_ = std::make_unique<Calculation>(
-        Calculation::Controls {ui->Chart1, ui->Progress, ui->ProgressLabel, ui->ProgressBar,
-                               ui->ProgressCancel},
+    calculation_ = std::make_unique<window::Calculation>(
+        window::Calculation::Controls {ui->Chart1, ui->Progress, ui->ProgressLabel, ui->ProgressBar,
+                                       ui->ProgressCancel},
         this);
-    connect(calculation_.get(), &Calculation::ended, this, &TForm1::calculationDone);
+    connect(calculation_.get(), &window::Calculation::ended, this, &TForm1::calculationDone);
 
-    place_ = PlaceOnScreen(QRect(WindowPlace, OuterSize));
+    place_ = window::PlaceOnScreen(QRect(WindowPlace, OuterSize));
     move(place_);
-    frameWatch_ = std::make_unique<FrameWatch>(this, [this] { fitOuterSize(); });
+    frameWatch_ = std::make_unique<window::FrameWatch>(this, [this] { fitOuterSize(); });
     ui->Edit1->setFocus();
 }
 
@@ -129,7 +129,7 @@ void TForm1::Button1Click()
         : std::chrono::steady_clock::time_point::max();
     std::uint32_t asked = 0;
     model::SeriesProgress at;
-    Calculation::End end {TimeSeriesRun::Outcome::Completed, {}, 0, n, a, R};
+    window::Calculation::End end {window::TimeSeriesRun::Outcome::Completed, {}, 0, n, a, R};
     try {
         const bool ended = model::ComputeTimeSeriesUntilCycle(
             at, n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
@@ -140,11 +140,12 @@ void TForm1::Button1Click()
         if (!ended) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - clicked);
-            calculation_->start(at, n, a, b, R, Calculation::ProgressDelay - int(spent.count()));
+            calculation_->start(at, n, a, b, R,
+                                window::Calculation::ProgressDelay - int(spent.count()));
             return;
         }
     } catch (...) {
-        end.outcome = TimeSeriesRun::Outcome::Failed;
+        end.outcome = window::TimeSeriesRun::Outcome::Failed;
         end.error = std::current_exception();
     }
     endSeries(end);
@@ -169,15 +170,15 @@ void TForm1::endCalculation()
     endSeries(calculation_->finish());
 }
 
-void TForm1::endSeries(const Calculation::End& end)
+void TForm1::endSeries(const window::Calculation::End& end)
 {
     // Step 3's end, the same whichever road the series took: a failure is
     // the command's, with the points before it kept and no b chart; a cancel
     // ends it like a failure, without a box.
     switch (end.outcome) {
-    case TimeSeriesRun::Outcome::Failed:
+    case window::TimeSeriesRun::Outcome::Failed:
         std::rethrow_exception(end.error);
-    case TimeSeriesRun::Outcome::Cancelled:
+    case window::TimeSeriesRun::Outcome::Cancelled:
         return;
     default:
         break;
@@ -252,7 +253,7 @@ void TForm1::Timer1Timer()
 void TForm1::run(Handler handler)
 {
     bool failed = true;
-    ErrorBox::Guard(this, [this, handler, &failed] {
+    window::error_box::Guard(this, [this, handler, &failed] {
         (this->*handler)();
         failed = false;
     });
@@ -270,7 +271,7 @@ void TForm1::run(Handler handler)
 
 bool TForm1::deferWhileBoxOpen(Deferred what)
 {
-    if (!ErrorBox::IsOpen())
+    if (!window::error_box::IsOpen())
         return false;
     deferred_ |= what;
     return true;
@@ -350,7 +351,7 @@ void TForm1::fitOuterSize()
     // the scroll bars then reach what does not fit.
     const QScreen* screen = windowHandle()->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    const QSize outer = FittedSize(OuterSize, available);
+    const QSize outer = window::FittedSize(OuterSize, available);
     // Without a window manager there is no frame, and the client area is the
     // whole window.
     const QMargins frame = windowHandle()->frameMargins();
@@ -379,6 +380,6 @@ void TForm1::fitOuterSize()
     // window manager may have pushed the title bar off the screen to keep
     // the client area on it; the frame now goes where it was asked to,
     // moved in to fit.
-    const QPoint corner = FittedPlace(QRect(place_, outer), available);
+    const QPoint corner = window::FittedPlace(QRect(place_, outer), available);
     setGeometry(QRect(corner + QPoint(reach.left(), reach.top()), outer.shrunkBy(reach)));
 }

@@ -10,7 +10,7 @@
 //
 // The field texts are the state: every command reads its numbers from the
 // fields and writes results back as text. Each command runs inside
-// ErrorBox::Guard; an error ends it where it arises and is shown in the box.
+// window::error_box::Guard; an error ends it where it arises and is shown in the box.
 #pragma once
 
 #include <QChar>
@@ -24,9 +24,12 @@
 #include "model/animation.h"
 #include "window/calculation.h"
 
-class FrameWatch;
 class QLineEdit;
 class QTimer;
+
+namespace window {
+class FrameWatch;
+}
 
 namespace Ui {
 class TForm1;
@@ -72,7 +75,7 @@ private:
     void tickDue();
     void calculationDone();
     void endCalculation();
-    void endSeries(const Calculation::End& end);
+    void endSeries(const window::Calculation::End& end);
     void fitOuterSize();
 
     // What waits while an error box is open: the box's own event loop
@@ -97,7 +100,7 @@ private:
     // that the whole frame, title bar included, is on the screen.
     bool outerSizeFitted_ = false;
     QPoint place_;  // where the frame's top-left corner was asked to go
-    std::unique_ptr<FrameWatch> frameWatch_;
+    std::unique_ptr<window::FrameWatch> frameWatch_;
     // A long calculation; after ui, so it goes first.
-    std::unique_ptr<Calculation> calculation_;
+    std::unique_ptr<window::Calculation> calculation_;
 };

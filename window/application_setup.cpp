@@ -20,6 +20,8 @@
 #include <system_error>
 #include <thread>
 
+namespace window {
+
 namespace {
 
 // The program's icon, its pixmaps made from the built-in pixels only when a
@@ -224,3 +226,5 @@ void SetUpApplication()
 
     QApplication::setWindowIcon(QIcon(new LazyIconEngine));
 }
+
+}  // namespace window

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace window {
+
 // Starts reading the system's font configuration on a thread of its own, so
 // that it goes on while the application object connects to the window
 // system and loads its plug-ins; SetUpApplication() waits for it. Call it
@@ -37,3 +39,5 @@ QPalette LightPalette();
 // and sets the program's icon on every window. Call once, after the
 // QApplication exists and before any window is created.
 void SetUpApplication();
+
+}  // namespace window

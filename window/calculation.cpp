@@ -20,6 +20,8 @@
 #include "model/recurrence.h"
 #include "model/series.h"
 
+namespace window {
+
 // ------------------------------------------------------------ the worker --
 
 TimeSeriesRun::EventFd::EventFd()
@@ -323,3 +325,5 @@ void Calculation::closeProgress()
             focus_->setFocus(Qt::OtherFocusReason);
     }
 }
+
+}  // namespace window

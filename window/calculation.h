@@ -21,12 +21,17 @@
 
 #include "model/series.h"
 
-class LineChart;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QWidget;
+
+namespace chart {
+class LineChart;
+}
+
+namespace window {
 
 // The time series of n generations, computed on a worker thread.
 //
@@ -153,7 +158,7 @@ public:
     // the strip with its label, bar and cancel button, hidden when idle.
     struct Controls
     {
-        LineChart* chart = nullptr;
+        chart::LineChart* chart = nullptr;
         QWidget* progress = nullptr;
         QLabel* label = nullptr;
         QProgressBar* bar = nullptr;
@@ -215,3 +220,5 @@ private:
     // should the strip have taken it.
     QPointer<QWidget> focus_;
 };
+
+}  // namespace window

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace window {
+
 namespace {
 
 constexpr int AreaWidth = model::DotPicture::Width;
@@ -117,3 +119,5 @@ void DrawingArea::paintEvent(QPaintEvent*)
     QPainter painter(this);
     paintOn(painter, devicePixelRatioF());
 }
+
+}  // namespace window

@@ -25,6 +25,8 @@
 
 #include "model/dot_picture.h"
 
+namespace window {
+
 class DrawingArea : public QWidget
 {
     Q_OBJECT
@@ -64,3 +66,5 @@ private:
     std::int64_t count_ = -1;  // circles of the last tick; -1 before the first
     QImage view_;              // reads picture_'s bytes through a white/black colour table
 };
+
+}  // namespace window

@@ -18,7 +18,7 @@
 #include <exception>
 #include <utility>
 
-namespace ErrorBox {
+namespace window::error_box {
 namespace {
 
 Reporter& CurrentReporter()
@@ -275,4 +275,4 @@ void Guard(QWidget* parent, const std::function<void()>& handler)
     Report(parent, message);
 }
 
-}  // namespace ErrorBox
+}  // namespace window::error_box

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace ErrorBox {
+namespace window::error_box {
 
 // The text the box shows for an error message: the message with a full stop
 // added when its last character sorts after "." (code points).
@@ -48,4 +48,4 @@ bool IsOpen();
 // so no exception reaches the event loop.
 void Guard(QWidget* parent, const std::function<void()>& handler);
 
-}  // namespace ErrorBox
+}  // namespace window::error_box

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace window {
+
 FieldEdit::FieldEdit(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -51,3 +53,5 @@ void FieldEdit::mouseReleaseEvent(QMouseEvent* event)
     }
     QLineEdit::mouseReleaseEvent(event);
 }
+
+}  // namespace window

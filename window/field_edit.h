@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 
+namespace window {
+
 class FieldEdit : public QLineEdit
 {
     Q_OBJECT
@@ -24,3 +26,5 @@ private:
     // press and the small moves of that click keep the whole text selected.
     bool focusClick_ = false;
 };
+
+}  // namespace window

@@ -5,6 +5,8 @@
 
 #include <span>
 
+namespace window {
+
 struct IconImage
 {
     int width;
@@ -14,3 +16,5 @@ struct IconImage
 
 // Every size of the icon, smallest first.
 std::span<const IconImage> IconImages();
+
+}  // namespace window

@@ -45,12 +45,12 @@ int main(int argc, char* argv[])
         PrintNoDisplay();
         return 1;
     }
-    StartReadingFontConfiguration();
+    window::StartReadingFontConfiguration();
     const QtMessageHandler standard = qInstallMessageHandler(OnStartMessage);
     QApplication application(argc, argv);
     qInstallMessageHandler(standard);
 
-    SetUpApplication();
+    window::SetUpApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral(POPULATION_APP_ID));
 
     // After Qt and its plug-ins are loaded: any of them could have changed

@@ -12,6 +12,9 @@
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
+
+namespace window {
+
 #define POPULATION_HAS_XCB 1
 #endif
 
@@ -94,3 +97,5 @@ bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
 #endif
     return false;
 }
+
+}  // namespace window

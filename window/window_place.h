@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace window {
+
 // The top-left corner for a window whose frame is stored as frame, on a
 // screen whose available area (without panels and docks) is available. The
 // stored place when the whole frame lies inside; otherwise each coordinate
@@ -50,3 +52,5 @@ private:
     QPointer<QWidget> window_;
     std::function<void()> changed_;
 };
+
+}  // namespace window

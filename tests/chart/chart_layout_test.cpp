@@ -14,6 +14,16 @@
 
 #include "chart/chart_layout.h"
 
+using chart::AxisRange;
+using chart::ChartLayout;
+using chart::ChartNumberForm;
+using chart::ChartSeparators;
+using chart::LayOutChart;
+using chart::LayoutInput;
+using chart::LegendShadow;
+using chart::TextMetrics;
+using chart::TickOut;
+
 // Found by argument-dependent lookup, so beside QRect.
 static std::ostream& operator<<(std::ostream& out, const QRect& r)
 {

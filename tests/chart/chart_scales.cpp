@@ -17,6 +17,8 @@
 #include "chart/line_chart.h"
 #include "tests/support/chart_test_support.h"
 
+using chart::LineChart;
+
 namespace {
 
 int failures = 0;
@@ -59,7 +61,7 @@ int main(int argc, char** argv)
     for (int i = 1; i <= 50; ++i)
         chart.append(i, 100 * i);
     chart.show();
-    ChartTest::Settle();
+    chart_test::Settle();
     const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal scale = image.devicePixelRatio();
     const int k = std::max(1, qRound(scale));

@@ -13,6 +13,8 @@
 #include "chart/line_chart.h"
 #include "model/series.h"
 
+using chart::LineChart;
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -19,11 +19,19 @@
 #include "chart/line_chart_ticks.h"
 #include "tests/support/chart_test_support.h"
 
+using chart::ChartSeparators;
+using chart::FormatChartNumber;
+using chart::LabelExtent;
+using chart::LineChart;
+using chart::PlanTicks;
+using chart::SystemChartSeparators;
+using chart::TickPlan;
+
 namespace {
 
-using ChartTest::Drag;
-using ChartTest::RedPixels;
-using ChartTest::Settle;
+using chart_test::Drag;
+using chart_test::RedPixels;
+using chart_test::Settle;
 
 const ChartSeparators English {QStringLiteral(","), QStringLiteral(".")};
 const ChartSeparators Russian {QString(QChar(0x00A0)), QStringLiteral(",")};

@@ -20,11 +20,17 @@
 #include "chart/series_store.h"
 #include "tests/support/chart_test_support.h"
 
+using chart::ChartSeparators;
+using chart::FormatChartNumber;
+using chart::LineChart;
+using chart::SeriesStore;
+using chart::SystemChartSeparators;
+
 namespace {
 
-using ChartTest::Drag;
-using ChartTest::RedPixels;
-using ChartTest::Settle;
+using chart_test::Drag;
+using chart_test::RedPixels;
+using chart_test::Settle;
 
 using Next = std::function<double(double)>;
 

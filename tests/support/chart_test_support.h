@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QWidget>
 
-namespace ChartTest {
+namespace chart_test {
 
 // Lets pending repaints happen.
 inline void Settle()
@@ -40,4 +40,4 @@ inline int RedPixels(const QImage& image, QRect area = {})
     return n;
 }
 
-}  // namespace ChartTest
+}  // namespace chart_test

@@ -27,6 +27,9 @@
 #include "window/application_setup.h"
 #include "window/error_box.h"
 
+using chart::LineChart;
+using window::SetUpApplication;
+
 namespace {
 
 constexpr std::int32_t Longest = std::numeric_limits<std::int32_t>::max();
@@ -333,7 +336,7 @@ void CalculationTest::bChartUsesTheParametersReadAtTheClick()
 void CalculationTest::endWaitsForATicksBox()
 {
     int open = 0, most = 0;
-    ErrorBox::SetReporter([&](QWidget*, const QString& text) {
+    window::error_box::SetReporter([&](QWidget*, const QString& text) {
         most = std::max(most, ++open);
         reports << text;
         // The box's own loop runs meanwhile, long enough for the worker

@@ -32,6 +32,9 @@
 #include "window/application_setup.h"
 #include "window/error_box.h"
 
+using chart::LineChart;
+using window::SetUpApplication;
+
 namespace {
 
 struct Case
@@ -44,26 +47,26 @@ struct Case
 void Zoom(LineChart& chart)
 {
     const QRect plot = chart.plotRect();
-    ChartTest::Drag(chart, Qt::LeftButton, plot.topLeft() + QPoint(plot.width() / 5, 10),
-                    plot.center() + QPoint(plot.width() / 5, plot.height() / 4));
+    chart_test::Drag(chart, Qt::LeftButton, plot.topLeft() + QPoint(plot.width() / 5, 10),
+                     plot.center() + QPoint(plot.width() / 5, plot.height() / 4));
 }
 
 void ZoomAndScroll(LineChart& chart)
 {
     Zoom(chart);
-    ChartTest::Settle();
+    chart_test::Settle();
     const QRect plot = chart.plotRect();
-    ChartTest::Drag(chart, Qt::RightButton, plot.center(), plot.center() + QPoint(-23, 17));
+    chart_test::Drag(chart, Qt::RightButton, plot.center(), plot.center() + QPoint(-23, 17));
 }
 
 // Into the band a chaotic series fills near the bottom, then on.
 void ZoomLowAndScroll(LineChart& chart)
 {
     const QRect plot = chart.plotRect();
-    ChartTest::Drag(chart, Qt::LeftButton, plot.bottomLeft() + QPoint(plot.width() / 3, -30),
-                    plot.bottomLeft() + QPoint(plot.width() / 3 + 40, -2));
-    ChartTest::Settle();
-    ChartTest::Drag(chart, Qt::RightButton, plot.center(), plot.center() + QPoint(-23, 17));
+    chart_test::Drag(chart, Qt::LeftButton, plot.bottomLeft() + QPoint(plot.width() / 3, -30),
+                     plot.bottomLeft() + QPoint(plot.width() / 3 + 40, -2));
+    chart_test::Settle();
+    chart_test::Drag(chart, Qt::RightButton, plot.center(), plot.center() + QPoint(-23, 17));
 }
 
 }  // namespace
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const Case& c : cases) {
         QStringList boxes;
-        ErrorBox::SetReporter([&boxes](QWidget*, const QString& text) { boxes << text; });
+        window::error_box::SetReporter([&boxes](QWidget*, const QString& text) { boxes << text; });
         TForm1 form;
         form.show();
         if (!QTest::qWaitForWindowExposed(&form))
@@ -107,11 +110,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "chart_pictures: %s did not end\n", c.name);
             return 1;
         }
-        ChartTest::Settle();
+        chart_test::Settle();
         auto* time = form.findChild<LineChart*>(QStringLiteral("Chart1"));
         if (c.mouse) {
             c.mouse(*time);
-            ChartTest::Settle();
+            chart_test::Settle();
         }
         for (const char* chart : {"Chart1", "Chart2"}) {
             const QImage shot = form.findChild<LineChart*>(QLatin1String(chart))
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
                 }
             }
         }
-        ErrorBox::SetReporter({});
+        window::error_box::SetReporter({});
     }
     return failures == 0 ? 0 : 1;
 }

@@ -23,6 +23,9 @@
 #include "window/error_box.h"
 #include "window/window_place.h"
 
+using window::FittedPlace;
+using window::SetUpApplication;
+
 namespace {
 
 // A dark desktop theme's colours: light grey text on dark grey panels.
@@ -185,8 +188,11 @@ void DesktopTest::contextMenuInRussian()
 void DesktopTest::boxButtonInRussian()
 {
     QString button;
-    WithBox([] { ErrorBox::ShowCritical(nullptr, QStringLiteral("Floating point overflow.")); },
-            [&](QMessageBox* box) { button = box->button(QMessageBox::Ok)->text(); });
+    WithBox(
+        [] {
+            window::error_box::ShowCritical(nullptr, QStringLiteral("Floating point overflow."));
+        },
+        [&](QMessageBox* box) { button = box->button(QMessageBox::Ok)->text(); });
     QCOMPARE(button, QStringLiteral("ОК"));
 }
 
@@ -283,7 +289,7 @@ void DesktopTest::boxKeepsTheSentenceOrder()
     QPair<int, int> stop;
     int textRight = -1;
     int textLeft = 0;
-    WithBox([&] { ErrorBox::ShowCritical(nullptr, message); },
+    WithBox([&] { window::error_box::ShowCritical(nullptr, message); },
             [&](QMessageBox* box) {
                 QLabel* label = MessageLabel(box);
                 QVERIFY(label);
@@ -314,7 +320,7 @@ void DesktopTest::boxShowsALongTextWhole()
     const QString message = FloatMessage(QString(1'000'000, u'7'));
     QRect boxFrame, labelRect, boxRect, available;
     QPair<int, int> ellipsis;
-    WithBox([&] { ErrorBox::ShowCritical(form.get(), message); },
+    WithBox([&] { window::error_box::ShowCritical(form.get(), message); },
             [&](QMessageBox* box) {
                 QLabel* label = MessageLabel(box);
                 QVERIFY(label);

@@ -13,6 +13,8 @@
 
 #include "window/drawing_area.h"
 
+using window::DrawingArea;
+
 namespace {
 
 // A black shape of the picture, cut to its bounding box: its size and its

@@ -26,9 +26,14 @@
 #include "window/application_setup.h"
 #include "window/error_box.h"
 
+using chart::ChartSeparators;
+using chart::LineChart;
+using chart::SystemChartSeparators;
+using window::SetUpApplication;
+
 namespace {
 
-using ChartTest::RedPixels;
+using chart_test::RedPixels;
 
 using Points = std::vector<model::Point>;
 
@@ -345,7 +350,7 @@ void ExtremeChartsTest::windowOverflowingCalculation()
     QFETCH(QStringList, reports);
 
     QStringList seen;
-    ErrorBox::SetReporter([&](QWidget*, const QString& text) { seen << text; });
+    window::error_box::SetReporter([&](QWidget*, const QString& text) { seen << text; });
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -355,8 +360,8 @@ void ExtremeChartsTest::windowOverflowingCalculation()
     field("Edit2")->setText(QStringLiteral("1"));
     field("Edit8")->setText(a);
     field("Edit9")->setText(R);
-    ErrorBox::Guard(&form, [&] { form.Button1Click(); });
-    ErrorBox::SetReporter({});
+    window::error_box::Guard(&form, [&] { form.Button1Click(); });
+    window::error_box::SetReporter({});
     QCOMPARE(seen, reports);
 
     auto* chart1 = form.findChild<LineChart*>(QStringLiteral("Chart1"));

@@ -14,6 +14,8 @@
 
 #include "window/application_setup.h"
 
+using window::SetUpApplication;
+
 namespace {
 
 QFont PixelFont(const QString& family, int pixels, bool bold)

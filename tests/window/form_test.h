@@ -38,7 +38,7 @@ protected:
     void openForm()
     {
         reports.clear();
-        ErrorBox::SetReporter([this](QWidget*, const QString& text) { reports << text; });
+        window::error_box::SetReporter([this](QWidget*, const QString& text) { reports << text; });
         form = std::make_unique<TForm1>();
         form->show();
     }
@@ -46,7 +46,7 @@ protected:
     void closeForm()
     {
         form.reset();
-        ErrorBox::SetReporter({});
+        window::error_box::SetReporter({});
     }
 
     template <class T>
@@ -59,7 +59,7 @@ protected:
     }
     QLineEdit* edit(const QString& name) const { return child<QLineEdit>(name); }
     QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
-    LineChart* chart(const QString& name) const { return child<LineChart>(name); }
+    chart::LineChart* chart(const QString& name) const { return child<chart::LineChart>(name); }
     QTimer* timer() const { return child<QTimer>(QStringLiteral("Timer1")); }
 
     void click(const QString& name) { QTest::mouseClick(button(name), Qt::LeftButton); }

@@ -23,6 +23,9 @@
 #include "window/drawing_area.h"
 #include "window/error_box.h"
 
+using window::DrawingArea;
+using window::SetUpApplication;
+
 namespace {
 
 const QString MillionDigits(1'000'000, u'7');
@@ -176,7 +179,7 @@ void WindowFaultsTest::badInput()
 // direction and the line breaks, from the box and from its label.
 void WindowFaultsTest::longMessageInTheBox()
 {
-    ErrorBox::SetReporter({});
+    window::error_box::SetReporter({});
     QString shown, spoken, labelSpoken;
     QTimer closer;
     closer.setInterval(10);
@@ -362,7 +365,7 @@ void WindowFaultsTest::failuresLeaveTheStatedStateAndTheProgramGoesOn()
 void WindowFaultsTest::pauseWhileEveryTickFails()
 {
     QElapsedTimer sinceClosed;
-    ErrorBox::SetReporter([&](QWidget*, const QString& text) {
+    window::error_box::SetReporter([&](QWidget*, const QString& text) {
         reports << text;
         // While the box is read, the timer's slots fall due, one and then
         // another: the box's own loop delivers them.
@@ -389,7 +392,7 @@ void WindowFaultsTest::pauseWhileEveryTickFails()
     QCOMPARE(reports.size(), 1);
 
     // The user reaches the button within that interval.
-    QVERIFY(!ErrorBox::IsOpen());
+    QVERIFY(!window::error_box::IsOpen());
     click("Button2");
     QVERIFY(!timer()->isActive());
     QCOMPARE(button("Button2")->text(), QStringLiteral("Запуск"));

@@ -35,6 +35,13 @@
 #include "window/drawing_area.h"
 #include "window/error_box.h"
 
+using chart::FormatChartNumber;
+using chart::LineChart;
+using chart::SystemChartSeparators;
+using window::ApplicationTitle;
+using window::DrawingArea;
+using window::SetUpApplication;
+
 namespace {
 
 const QRgb White = qRgb(255, 255, 255);
@@ -179,8 +186,8 @@ void WindowTest::layout_data()
     row("Label2", "QLabel", "ClientArea", {32, 64, 6, 13}, "b", "Edit2");
     row("Label8", "QLabel", "ClientArea", {32, 96, 6, 13}, "a", "Edit8");
     row("Label9", "QLabel", "ClientArea", {32, 136, 8, 13}, "R", "Edit9");
-    row("Chart1", "LineChart", "ClientArea", {152, 24, 297, 185}, "Численность от времени");
-    row("Chart2", "LineChart", "ClientArea", {472, 24, 297, 185}, "Численность от b");
+    row("Chart1", "chart::LineChart", "ClientArea", {152, 24, 297, 185}, "Численность от времени");
+    row("Chart2", "chart::LineChart", "ClientArea", {472, 24, 297, 185}, "Численность от b");
     row("Edit1", "QLineEdit", "ClientArea", {64, 32, 49, 21}, "100");
     row("Button1", "QPushButton", "ClientArea", {16, 208, 75, 25}, "Расчитать");
     row("Edit2", "QLineEdit", "ClientArea", {64, 64, 49, 21}, "0,1");
@@ -193,7 +200,7 @@ void WindowTest::layout_data()
     row("Label5", "QLabel", "GroupBox1", {24, 144, 6, 13}, "a", "Edit5");
     row("Label6", "QLabel", "GroupBox1", {24, 168, 6, 13}, "b", "Edit6");
     row("Label7", "QLabel", "GroupBox1", {24, 192, 8, 13}, "R", "Edit7");
-    row("Image2", "DrawingArea", "GroupBox1", {176, 40, 329, 217}, "");
+    row("Image2", "window::DrawingArea", "GroupBox1", {176, 40, 329, 217}, "");
     row("Edit3", "QLineEdit", "GroupBox1", {96, 48, 41, 21}, "0");
     row("Edit4", "QLineEdit", "GroupBox1", {96, 72, 41, 21}, "100");
     row("Edit5", "QLineEdit", "GroupBox1", {96, 144, 41, 21}, "1");
@@ -448,12 +455,12 @@ void WindowTest::zoomingInAsFarAsItGoes()
     auto at = [&](QPoint client) { return time->mapFromGlobal(form->mapToGlobal(client)); };
     const QPoint centre = time->rect().center();
     for (int i = 0; i < 26; ++i) {
-        ChartTest::Drag(*time, Qt::RightButton, centre, centre + QPoint(85, -33));
-        ChartTest::Settle();
+        chart_test::Drag(*time, Qt::RightButton, centre, centre + QPoint(85, -33));
+        chart_test::Settle();
     }
     double lastWidth = 0;
     for (int i = 0; i < 60; ++i) {
-        ChartTest::Drag(*time, Qt::LeftButton, at({252, 80}), at({350, 120}));
+        chart_test::Drag(*time, Qt::LeftButton, at({252, 80}), at({350, 120}));
         // Painting lays the chart out, labels and all.
         QVERIFY(!time->grab().isNull());
         for (const LineChart::Axis& axis : {time->bottomAxis(), time->leftAxis()}) {
@@ -680,7 +687,7 @@ void WindowTest::ticksWaitWhileABoxIsOpen()
     // loop runs for a while and ticks fall due meanwhile.
     int atOpen = -1;
     int atClose = -1;
-    ErrorBox::SetReporter([&](QWidget*, const QString& text) {
+    window::error_box::SetReporter([&](QWidget*, const QString& text) {
         reports << text;
         atOpen = time();
         QTest::qWait(300);
@@ -703,7 +710,7 @@ void WindowTest::failingTicksNeverStackBoxes()
 {
     int open = 0;
     int mostOpen = 0;
-    ErrorBox::SetReporter([&](QWidget*, const QString& text) {
+    window::error_box::SetReporter([&](QWidget*, const QString& text) {
         reports << text;
         mostOpen = std::max(mostOpen, ++open);
         QTest::qWait(200);
@@ -805,7 +812,7 @@ void WindowTest::refusedTimer()
 
 void WindowTest::errorBox()
 {
-    ErrorBox::SetReporter({});
+    window::error_box::SetReporter({});
     struct
     {
         bool seen = false;
@@ -900,7 +907,7 @@ void WindowTest::boxText()
 {
     QFETCH(QString, message);
     QFETCH(QString, text);
-    QCOMPARE(ErrorBox::BoxText(message), text);
+    QCOMPARE(window::error_box::BoxText(message), text);
 }
 
 void WindowTest::applicationTitle_data()

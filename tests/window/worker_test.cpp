@@ -13,6 +13,8 @@
 #include "model/series.h"
 #include "window/calculation.h"
 
+using window::TimeSeriesRun;
+
 namespace {
 
 // A chaotic series: it never repeats, so the worker never stops early.
