@@ -211,12 +211,13 @@ struct LineChart::Private
         return empty() ? AxisRange {} : kept ? kept->second : AutoRange(yExtremes());
     }
 
-    void changed()
+    void changed(LineChart::Repaint repaint = LineChart::Repaint::Now)
     {
         layoutDirty = true;
         shownDirty = true;
         layerDirty = true;
-        q->update();
+        if (repaint == LineChart::Repaint::Now)
+            q->update();
     }
 
     const ChartLayout& currentLayout() const
@@ -614,7 +615,7 @@ void LineChart::append(double x, double y)
     d->changed();
 }
 
-void LineChart::appendTrajectory(double x, std::span<const double> ys)
+void LineChart::appendTrajectory(double x, std::span<const double> ys, Repaint repaint)
 {
     if (!d->store.isTrajectory() || !std::isfinite(x)) {
         for (std::size_t i = 0; i < ys.size(); ++i)
@@ -624,7 +625,7 @@ void LineChart::appendTrajectory(double x, std::span<const double> ys)
     if (ys.empty())
         return;
     d->store.addTrajectory(x, ys);
-    d->changed();
+    d->changed(repaint);
 }
 
 void LineChart::repeatLastPoints(qsizetype period, qsizetype total)

@@ -71,8 +71,11 @@ public:
     void append(double x, double y);
     // The points (x, ys[0]), (x + 1, ys[1]), …: the same as append() of
     // each in turn; for a trajectory (below) at a small part of the cost a
-    // point.
-    void appendTrajectory(double x, std::span<const double> ys);
+    // point. Painted when the window next paints the chart, as any change;
+    // with Repaint::Later not asked for here: a caller that appends often
+    // and repaints at its own pace (update()) saves the repaints between.
+    enum class Repaint { Now, Later };
+    void appendTrajectory(double x, std::span<const double> ys, Repaint repaint = Repaint::Now);
     // Clears the series for the trajectory of a recurrence: the points
     // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
     // (x0 + 2, next(next(y0))), … The chart then keeps a checkpoint and the
