@@ -61,36 +61,28 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
 {
     std::vector<double> batch(limits_.batchSize);
     std::size_t filled = 0;
+    bool stopped = false;
+    std::uint32_t asked = 0;
     Outcome outcome = Outcome::Completed;
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
-        // One call of the model a batch, which stops once the batch is
-        // full and is taken up again after the hand-over: with no other call
-        // in its loop than the generation's, the loop keeps its state in
-        // registers, where a hand-over inside it had them written to memory
-        // and read back around every generation, some 2 ns of a 25 ns one
-        // on the integral path. A cancel ends the series where a failure of
-        // a generation would, within 1024 of them: each costs the loop one
-        // add, and a few microseconds later is as good as at once.
-        for (;;) {
-            double* const out = batch.data();
-            const std::size_t size = batch.size();
-            std::uint32_t asked = 0;
-            filled = 0;
-            const bool ended = model::ComputeTimeSeriesUntilCycle(
-                at, n, a, b, R, [&](model::Point p) { out[filled++] = p.y; },
-                [&period](std::int64_t p) { period = p; },
-                [&] { return filled == size || ((++asked & 1023) == 0 && stop.stop_requested()); });
-            if (ended)
-                break;
-            // Full, unless cancelled; a stop while waiting for room keeps
-            // the batch here, for the end.
-            if (filled < size || !handOver(stop, batch)) {
-                outcome = Outcome::Cancelled;
-                break;
-            }
-        }
+        // A cancel ends the series where a failure of a generation would,
+        // within 1024 of them: each costs the loop one add, and a few
+        // microseconds later is as good as at once.
+        const bool ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R,
+            [&](model::Point p) {
+                batch[filled++] = p.y;
+                if (filled == batch.size()) {
+                    stopped = !handOver(stop, batch);
+                    filled = stopped ? filled : 0;
+                }
+            },
+            [&period](std::int64_t p) { period = p; },
+            [&] { return stopped || ((++asked & 1023) == 0 && stop.stop_requested()); });
+        if (!ended)
+            outcome = Outcome::Cancelled;
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
