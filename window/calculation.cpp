@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -289,10 +288,10 @@ void Calculation::take()
         first += std::ssize(ys);
     }
     run_->giveBack(std::move(batches));
-    const QLocale locale = QLocale::system();
-    controls_.label->setText(
-        QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
-            .arg(locale.toString(qlonglong(run_->taken())), locale.toString(n_)));
+    // Counts below 2^53, so written exactly.
+    controls_.label->setText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
+                                 .arg(FormatChartNumber(double(run_->taken()), separators_),
+                                      FormatChartNumber(double(n_), separators_)));
     controls_.bar->setValue(int(run_->taken()));
 }
 

@@ -408,6 +408,7 @@ void CalculationTest::eitherRoadEndsLikeOnePlainComputation()
     LineChart* time = chart("Chart1");
     LineChart plain;
     plain.setFont(time->font());
+    plain.setSeparators(time->separators());
     plain.setTitle(time->title());
     plain.setBottomAxisTitle(time->bottomAxisTitle());
     plain.setLeftAxisTitle(time->leftAxisTitle());

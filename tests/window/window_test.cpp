@@ -262,6 +262,7 @@ void WindowTest::chartTexts()
     LineChart expected;
     expected.setFont(shown->font());
     expected.setPalette(shown->palette());
+    expected.setSeparators(shown->separators());
     expected.setTitle(shown->title());
     expected.setBottomAxisTitle(bottom);
     expected.setLeftAxisTitle(left);
@@ -461,7 +462,8 @@ void WindowTest::zoomingInAsFarAsItGoes()
             for (qsizetype t = 0; t < axis.ticks.size(); ++t) {
                 const double span = axis.upper - axis.lower;
                 QVERIFY(axis.ticks[t] >= axis.lower - span && axis.ticks[t] <= axis.upper + span);
-                QCOMPARE(axis.labels[t], FormatChartNumber(axis.ticks[t], SystemChartSeparators()));
+                QCOMPARE(axis.labels[t],
+                         FormatChartNumber(axis.ticks[t], ChartTest::SystemSeparators()));
             }
         }
         lastWidth = time->leftAxis().upper - time->leftAxis().lower;
