@@ -7,9 +7,10 @@
 // inside the chart and over no other text and no part of the plot: the left
 // margin is as wide as the widest left label, the legend as wide as its
 // widest row, each axis title its full length, and the plot gets what is
-// left. Numbers read "#,##0.###" in the separators handed to setSeparators(); one of more than
-// 18 integer digits, which grouping would make a line of digits, reads with
-// 15 significant digits and an exponent ("1,7E308").
+// left. Numbers read "#,##0.###" in the separators handed to
+// setSeparators(); one of more than 18 integer digits, which grouping would
+// make a line of digits, reads with 15 significant digits and an exponent
+// ("1,7E308").
 //
 // Where grouped numbers would leave the plot narrower than a third of the
 // chart's width, the left labels take that exponent form too ("8E15" for
