@@ -186,6 +186,7 @@ struct LineChart::Private
     bool layerDirty = true;
     std::optional<std::pair<AxisRange, AxisRange>> kept;  // bottom, left
     QString title, bottomTitle, leftTitle;
+    ChartSeparators separators;
 
     QFont titleFont = ArialPixels(12);
     QFont axisTitleFont = ArialPixels(12);
@@ -302,7 +303,7 @@ LayoutInput LineChart::Private::layoutInput(Known known) const
     in.title = title;
     in.bottomTitle = bottomTitle;
     in.leftTitle = leftTitle;
-    in.separators = SystemChartSeparators();
+    in.separators = separators;
     in.empty = empty() || known == Known::Nothing;
     if (in.empty)
         return in;
@@ -595,6 +596,19 @@ void LineChart::setLeftAxisTitle(const QString& title)
     d->changed();
 }
 
+ChartSeparators LineChart::separators() const
+{
+    return d->separators;
+}
+
+void LineChart::setSeparators(const ChartSeparators& separators)
+{
+    if (separators == d->separators)
+        return;
+    d->separators = separators;
+    d->changed();
+}
+
 void LineChart::clear()
 {
     beginTrajectory({});
@@ -702,7 +716,7 @@ QString LineChart::description() const
 {
     if (d->empty())
         return QStringLiteral("Нет точек.");
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators& separators = d->separators;
     auto range = [&separators](const QString& title, const char* untitled,
                                const SeriesStore::Extremes& e) {
         return QStringLiteral("%1: от %2 до %3")
@@ -766,7 +780,6 @@ void LineChart::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     switch (event->type()) {
-    case QEvent::LocaleChange:
     case QEvent::PaletteChange:
     case QEvent::FontChange:
         d->changed();

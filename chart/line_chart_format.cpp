@@ -3,14 +3,6 @@
 
 #include <cmath>
 
-#include <QLocale>
-
-ChartSeparators SystemChartSeparators()
-{
-    const QLocale locale = QLocale::system();
-    return {locale.groupSeparator(), locale.decimalPoint()};
-}
-
 namespace {
 
 // Digits "ddd.fff" (as QString::number writes them) without trailing zeros

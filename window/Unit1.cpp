@@ -59,7 +59,6 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , Timer1(new QTimer(this))
-    , separator_(NumberText::DecimalSeparator(QLocale::system()))
 {
     ui->setupUi(this);
     // A normal, sizeable window with minimise and maximise.
@@ -92,6 +91,7 @@ TForm1::TForm1(QWidget* parent)
                                ui->ProgressCancel},
         this);
     connect(calculation_.get(), &Calculation::ended, this, &TForm1::calculationDone);
+    readSeparators();
 
     place_ = PlaceOnScreen(QRect(WindowPlace, OuterSize));
     move(place_);
@@ -303,6 +303,18 @@ void TForm1::tickDue()
     run(&TForm1::Timer1Timer);
 }
 
+// Read in one place, so the fields, both charts and the progress text cannot
+// disagree on how a number is written.
+void TForm1::readSeparators()
+{
+    const QLocale locale = localeSource_ ? localeSource_() : QLocale::system();
+    separator_ = NumberText::DecimalSeparator(locale);
+    const ChartSeparators separators {locale.groupSeparator(), QString(separator_)};
+    ui->Chart1->setSeparators(separators);
+    ui->Chart2->setSeparators(separators);
+    calculation_->setSeparators(separators);
+}
+
 double TForm1::readNumber(const QLineEdit* field) const
 {
     return model::StoreDouble(NumberText::ParseNumber(field->text(), separator_));
@@ -338,7 +350,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        separator_ = NumberText::DecimalSeparator(QLocale::system());
+        readSeparators();
     QWidget::changeEvent(event);
 }
 

@@ -14,12 +14,15 @@
 #pragma once
 
 #include <QChar>
+#include <QLocale>
 #include <QPoint>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "animation.h"
 #include "calculation.h"
@@ -47,6 +50,10 @@ public:
 
     // The separator the number texts are read and written with.
     QChar decimalSeparator() const { return separator_; }
+    // Where the regional separators come from: QLocale::system() unless a
+    // test stands another locale in for the user's settings. They are read
+    // at the start and again at every QEvent::LocaleChange.
+    void setLocaleSource(std::function<QLocale()> source) { localeSource_ = std::move(source); }
 
     // How long a click computes a time series, about a frame: one that ends
     // within it appears at once; a longer one goes on in a worker thread
@@ -82,6 +89,7 @@ private:
     bool deferWhileBoxOpen(Deferred what);
     void runDeferred();
 
+    void readSeparators();
     double readNumber(const QLineEdit* field) const;
     void writeNumber(QLineEdit* field, double value) const;
 
@@ -89,6 +97,7 @@ private:
     QTimer* Timer1;
     // Places the circles; lives, and moves on, as long as the window.
     model::DotRandom random_;
+    std::function<QLocale()> localeSource_;
     QChar separator_;
     int deferred_ = 0;  // Deferred flags
     std::chrono::steady_clock::duration clickBudget_ = ClickBudget;

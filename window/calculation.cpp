@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -204,8 +203,10 @@ Calculation::Calculation(const Controls& controls, QWidget* window)
     // A repaint recomputes a few hundred generations for each pixel column,
     // some milliseconds, so the chart is repainted five times a second,
     // enough to show the progress, however often the worker asks for a
-    // take; a take that only appends costs a few hundredths of a nanosecond
-    // a point (calc_bench Chaotic, window_share).
+    // take. The window's thread, the click's own 16 ms included, then
+    // spends 7 to 8 % of a run's CPU time on the logarithm path (b = 10,5)
+    // and 11 to 14 % on the integral one (b = 4), where a generation is
+    // cheaper (calc_bench Chaotic, window_share).
     takeTimer_.setInterval(TakeInterval);
     connect(&takeTimer_, &QTimer::timeout, this, [this] { take(); });
     showTimer_.setSingleShot(true);
@@ -292,10 +293,10 @@ void Calculation::take(bool show)
     if (unpainted_)
         controls_.chart->update();
     unpainted_ = false;
-    const QLocale locale = QLocale::system();
-    controls_.label->setText(
-        QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
-            .arg(locale.toString(qlonglong(run_->taken())), locale.toString(n_)));
+    // Counts below 2^53, so written exactly.
+    controls_.label->setText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
+                                 .arg(FormatChartNumber(double(run_->taken()), separators_),
+                                      FormatChartNumber(double(n_), separators_)));
     controls_.bar->setValue(int(run_->taken()));
 }
 

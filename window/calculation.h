@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "line_chart_format.h"
 #include "series.h"
 
 class LineChart;
@@ -183,6 +184,9 @@ public:
     void stop();
     // True from start() until finish() or stop().
     bool isRunning() const { return run_ != nullptr; }
+    // The separators the progress text's generation counts are grouped
+    // with, the window's as the chart's; the next count shown takes them.
+    void setSeparators(const ChartSeparators& separators) { separators_ = separators; }
     // True once ended() has been emitted, until finish() or stop().
     bool hasEnded() const { return ended_; }
 
@@ -220,6 +224,7 @@ private:
     double a_ = 0, R_ = 0;
     bool ended_ = false;
     bool unpainted_ = false;  // points appended since the chart's last repaint
+    ChartSeparators separators_;
     // The control that had the focus when the run started; it gets it back
     // should the strip have taken it.
     QPointer<QWidget> focus_;

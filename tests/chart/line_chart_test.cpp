@@ -44,6 +44,7 @@ struct ShownChart
     LineChart chart;
     explicit ShownChart(const QVector<QPointF>& points = {}, QSize size = {297, 185})
     {
+        chart.setSeparators(ChartTest::SystemSeparators());
         chart.setTitle(QStringLiteral("Численность от времени"));
         chart.setBottomAxisTitle(QStringLiteral("Время"));
         chart.setLeftAxisTitle(QStringLiteral("Численность"));
@@ -471,7 +472,7 @@ void LineChartTest::fillsLegendDownToPlot()
     const QStringList rows = shown.chart.legendRows();
     // About eleven rows fit at the window's size; each is a value from the first.
     QVERIFY2(rows.size() >= 10 && rows.size() <= 12, qPrintable(QString::number(rows.size())));
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = ChartTest::SystemSeparators();
     for (qsizetype i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], FormatChartNumber(points[i].y(), separators));
     const QRect legend = shown.chart.legendRect();
@@ -485,25 +486,33 @@ void LineChartTest::fillsLegendDownToPlot()
 
 void LineChartTest::followsRegionalSeparators()
 {
-    const bool russian = SystemIsRussian();
     const QString nb(QChar(0x00A0));
     ShownChart shown({{1, 1234.5678}, {2, -0.5}, {3, 1e6}, {4, 20000}});
-    const QStringList expected = russian
-        ? QStringList {"1" + nb + "234,568", "-0,5", "1" + nb + "000" + nb + "000",
-                       "20" + nb + "000"}
-        : QStringList {"1,234.568", "-0.5", "1,000,000", "20,000"};
-    QCOMPARE(shown.chart.legendRows(), expected);
-    // The axis labels of thousands are grouped the same way.
-    const LineChart::Axis left = shown.chart.leftAxis();
-    int grouped = 0;
-    for (qsizetype i = 0; i < left.labels.size(); ++i) {
-        if (std::fabs(left.ticks[i]) >= 1000) {
-            QVERIFY2(left.labels[i].contains(russian ? nb : QStringLiteral(",")),
-                     qPrintable(left.labels[i]));
-            ++grouped;
+    // Handed one set after the other on a chart already laid out: each time
+    // the legend, the labels and the description are all written anew.
+    for (bool russian : {!SystemIsRussian(), SystemIsRussian(), !SystemIsRussian()}) {
+        shown.chart.setSeparators(russian ? Russian : English);
+        QCOMPARE(shown.chart.separators(), russian ? Russian : English);
+        const QStringList expected = russian
+            ? QStringList {"1" + nb + "234,568", "-0,5", "1" + nb + "000" + nb + "000",
+                           "20" + nb + "000"}
+            : QStringList {"1,234.568", "-0.5", "1,000,000", "20,000"};
+        QCOMPARE(shown.chart.legendRows(), expected);
+        // The axis labels of thousands are grouped the same way.
+        const LineChart::Axis left = shown.chart.leftAxis();
+        int grouped = 0;
+        for (qsizetype i = 0; i < left.labels.size(); ++i) {
+            if (std::fabs(left.ticks[i]) >= 1000) {
+                QVERIFY2(left.labels[i].contains(russian ? nb : QStringLiteral(",")),
+                         qPrintable(left.labels[i]));
+                ++grouped;
+            }
         }
+        QVERIFY(grouped > 0);
+        QVERIFY2(shown.chart.description().contains(
+                     russian ? "от -0,5 до 1" + nb + "000" + nb + "000" : "от -0.5 до 1,000,000"),
+                 qPrintable(shown.chart.description()));
     }
-    QVERIFY(grouped > 0);
 }
 
 void LineChartTest::mouse_data()

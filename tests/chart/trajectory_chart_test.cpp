@@ -67,6 +67,7 @@ struct Chart
     LineChart chart;
     Chart(const std::vector<double>& ys, const Next& next, bool trajectory)
     {
+        chart.setSeparators(ChartTest::SystemSeparators());
         chart.resize(297, 185);
         if (trajectory)
             chart.beginTrajectory(next);
@@ -333,7 +334,7 @@ void TrajectoryChartTest::chartDrawsAsWithEveryPoint()
     QCOMPARE(trajectory.chart.bottomAxis().upper, double(n));
     const QStringList rows = trajectory.chart.legendRows();
     QVERIFY(rows.size() >= 10);
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = ChartTest::SystemSeparators();
     for (qsizetype i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], FormatChartNumber(ys[std::size_t(i)], separators));
 
@@ -583,6 +584,7 @@ void TrajectoryChartTest::repeatsDrawAsAppended()
         ys.push_back(cycle.y(i));
     Chart appended(ys, cycle.next, false);
     LineChart repeated;
+    repeated.setSeparators(ChartTest::SystemSeparators());
     repeated.resize(appended.chart.size());
     repeated.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < tail + period; ++i)
@@ -623,6 +625,7 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     constexpr qsizetype Total = 2147483647;
     const Cycle cycle(1000, 12);
     LineChart chart;
+    chart.setSeparators(ChartTest::SystemSeparators());
     chart.resize(297, 185);
     chart.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < 1012; ++i)
@@ -636,7 +639,7 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     QCOMPARE(chart.leftAxis().lower, *lo);
     QCOMPARE(chart.leftAxis().upper, *hi);
     const QStringList rows = chart.legendRows();
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = ChartTest::SystemSeparators();
     for (qsizetype i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], FormatChartNumber(cycle.y(i), separators));
     chart.show();
@@ -658,6 +661,7 @@ void TrajectoryChartTest::brokenNextStaysInsideThePaint()
     };
     const std::vector<double> ys = Trajectory(Logistic, 0.3, 5000);
     LineChart chart;
+    chart.setSeparators(ChartTest::SystemSeparators());
     chart.setTitle(QStringLiteral("Численность от времени"));
     chart.resize(297, 185);
     chart.beginTrajectory(next);
@@ -691,7 +695,7 @@ void TrajectoryChartTest::brokenNextStaysInsideThePaint()
     broken = false;
     const double after[] = {Logistic(ys.back())};
     chart.appendTrajectory(5001, after);
-    QCOMPARE(chart.legendRows().first(), FormatChartNumber(ys[0], SystemChartSeparators()));
+    QCOMPARE(chart.legendRows().first(), FormatChartNumber(ys[0], ChartTest::SystemSeparators()));
     QVERIFY(RedPixels(chart.grab().toImage(), chart.plotRect()) > 100);
 }
 

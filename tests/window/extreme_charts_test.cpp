@@ -126,7 +126,7 @@ bool Unreadable(const QString& text)
 // user's separators.
 long double ReadBack(QString text)
 {
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = ChartTest::SystemSeparators();
     text.remove(separators.group);
     text.replace(separators.decimal, QStringLiteral("."));
     const QByteArray digits = text.toLatin1();
@@ -277,6 +277,7 @@ void ExtremeChartsTest::series()
     QVERIFY(!points.empty());
 
     LineChart chart;
+    chart.setSeparators(ChartTest::SystemSeparators());
     chart.setTitle(QStringLiteral("Численность от времени"));
     chart.setBottomAxisTitle(QStringLiteral("Время"));
     chart.setLeftAxisTitle(QStringLiteral("Численность"));
@@ -399,7 +400,7 @@ void ExtremeChartsTest::windowTextsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const auto field
         = [&](const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); };
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = ChartTest::SystemSeparators();
     field("Edit1")->setText(QString::number(n));
     field("Edit8")->setText(QString::number(a).replace(u'.', separators.decimal));
     field("Edit9")->setText(QString::number(R).replace(u'.', separators.decimal));
