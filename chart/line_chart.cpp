@@ -184,6 +184,10 @@ struct LineChart::Private
     bool shownDirty = true;
     QImage layer;  // what paintEvent paints on, kept until the chart changes
     bool layerDirty = true;
+    // A repaint asked for since the last paint: QWidget::update() costs
+    // about as much as an integral-path generation, and the click appends a
+    // point a generation.
+    bool repaintAsked = false;
     std::optional<std::pair<AxisRange, AxisRange>> kept;  // bottom, left
     QString title, bottomTitle, leftTitle;
     ChartSeparators separators;
@@ -217,8 +221,10 @@ struct LineChart::Private
         layoutDirty = true;
         shownDirty = true;
         layerDirty = true;
-        if (repaint == LineChart::Repaint::Now)
+        if (repaint == LineChart::Repaint::Now && !repaintAsked) {
+            repaintAsked = true;
             q->update();
+        }
     }
 
     const ChartLayout& currentLayout() const
@@ -740,6 +746,9 @@ QString LineChart::description() const
 
 void LineChart::paintEvent(QPaintEvent*)
 {
+    // A hidden chart drops the repaints asked for; it is painted whole when
+    // shown, which comes here too.
+    d->repaintAsked = false;
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     if (p.paintEngine()->type() != QPaintEngine::Raster) {
