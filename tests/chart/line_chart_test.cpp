@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
@@ -101,6 +102,7 @@ private slots:
     void drawsExtremeValues_data();
     void drawsExtremeValues();
     void keepsPointsInAscendingOrder();
+    void repaintsAfterEveryChange();
     void readsToAScreenReader();
 };
 
@@ -778,4 +780,58 @@ void LineChartTest::readsToAScreenReader()
 }
 
 QTEST_MAIN(LineChartTest)
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+}  // namespace
+
+// However many changes come between two paints, each change after a paint
+// brings a paint again, also after the chart was hidden; appends that ask
+// for none bring none until update().
+void LineChartTest::repaintsAfterEveryChange()
+{
+    LineChart chart;
+    chart.resize(300, 200);
+    PaintCounter counter;
+    chart.installEventFilter(&counter);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    Settle();
+    const auto paintedAfter = [&](const std::function<void()>& change) {
+        const int before = counter.paints;
+        change();
+        Settle();
+        return counter.paints > before;
+    };
+    QVERIFY(paintedAfter([&] {
+        for (int i = 1; i <= 3; ++i)
+            chart.append(i, i);
+    }));
+    QVERIFY(paintedAfter([&] { chart.append(4, 1); }));
+    QVERIFY(paintedAfter([&] { chart.append(5, 2); }));
+    chart.hide();
+    chart.append(6, 7);
+    QVERIFY(paintedAfter([&] { chart.show(); }));
+    QVERIFY(paintedAfter([&] { chart.append(7, 0); }));
+
+    chart.beginTrajectory([](double y) { return y / 2; });
+    Settle();
+    const std::vector<double> ys = {8, 4, 2, 1};
+    QVERIFY(!paintedAfter([&] { chart.appendTrajectory(1, ys, LineChart::Repaint::Later); }));
+    QCOMPARE(chart.count(), qsizetype(4));
+    QVERIFY(paintedAfter([&] { chart.update(); }));
+    QVERIFY(paintedAfter([&] { chart.appendTrajectory(5, std::vector<double> {0.5}); }));
+}
+
 #include "line_chart_test.moc"
