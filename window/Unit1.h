@@ -80,7 +80,7 @@ private:
     void calculationDone();
     void endCalculation();
     void endSeries(const Calculation::End& end);
-    void fitOuterSize();
+    void fitOuterSize(bool reported = false);
 
     // What waits while an error box is open: the box's own event loop
     // delivers timer and worker events too, and running them then would
@@ -102,9 +102,13 @@ private:
     int deferred_ = 0;  // Deferred flags
     std::chrono::steady_clock::duration clickBudget_ = ClickBudget;
     // The frame size is known only once the window system has framed the
-    // window; the outer size and the place are fitted to it then, once, so
-    // that the whole frame, title bar included, is on the screen.
-    bool outerSizeFitted_ = false;
+    // window; the outer size and the place are fitted to it then, so that
+    // the whole frame, title bar included, is on the screen. A window manager
+    // still placing the window may put it back where it was first asked for,
+    // so the fit is made again, a few times at most, until the window
+    // system reports the frame inside the screen; later moves are the user's.
+    int fits_ = 0;
+    bool placementSettled_ = false;
     QPoint place_;  // where the frame's top-left corner was asked to go
     std::unique_ptr<FrameWatch> frameWatch_;
     // A long calculation; after ui, so it goes first.
