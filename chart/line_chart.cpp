@@ -186,8 +186,13 @@ struct LineChart::Private
     bool shownDirty = true;
     QImage layer;  // what paintEvent paints on, kept until the chart changes
     bool layerDirty = true;
+    // A repaint asked for since the last paint: QWidget::update() costs
+    // about as much as an integral-path generation, and the click appends a
+    // point a generation.
+    bool repaintAsked = false;
     std::optional<std::pair<AxisRange, AxisRange>> kept;  // bottom, left
     QString title, bottomTitle, leftTitle;
+    ChartSeparators separators;
 
     QFont titleFont = ArialPixels(12);
     QFont axisTitleFont = ArialPixels(12);
@@ -213,12 +218,15 @@ struct LineChart::Private
         return empty() ? AxisRange {} : kept ? kept->second : AutoRange(yExtremes());
     }
 
-    void changed()
+    void changed(LineChart::Repaint repaint = LineChart::Repaint::Now)
     {
         layoutDirty = true;
         shownDirty = true;
         layerDirty = true;
-        q->update();
+        if (repaint == LineChart::Repaint::Now && !repaintAsked) {
+            repaintAsked = true;
+            q->update();
+        }
     }
 
     const ChartLayout& currentLayout() const
@@ -303,7 +311,7 @@ LayoutInput LineChart::Private::layoutInput(Known known) const
     in.title = title;
     in.bottomTitle = bottomTitle;
     in.leftTitle = leftTitle;
-    in.separators = SystemChartSeparators();
+    in.separators = separators;
     in.empty = empty() || known == Known::Nothing;
     if (in.empty)
         return in;
@@ -596,6 +604,19 @@ void LineChart::setLeftAxisTitle(const QString& title)
     d->changed();
 }
 
+ChartSeparators LineChart::separators() const
+{
+    return d->separators;
+}
+
+void LineChart::setSeparators(const ChartSeparators& separators)
+{
+    if (separators == d->separators)
+        return;
+    d->separators = separators;
+    d->changed();
+}
+
 void LineChart::clear()
 {
     beginTrajectory({});
@@ -616,7 +637,7 @@ void LineChart::append(double x, double y)
     d->changed();
 }
 
-void LineChart::appendTrajectory(double x, std::span<const double> ys)
+void LineChart::appendTrajectory(double x, std::span<const double> ys, Repaint repaint)
 {
     if (!d->store.isTrajectory() || !std::isfinite(x)) {
         for (std::size_t i = 0; i < ys.size(); ++i)
@@ -626,7 +647,7 @@ void LineChart::appendTrajectory(double x, std::span<const double> ys)
     if (ys.empty())
         return;
     d->store.addTrajectory(x, ys);
-    d->changed();
+    d->changed(repaint);
 }
 
 void LineChart::repeatLastPoints(qsizetype period, qsizetype total)
@@ -703,7 +724,7 @@ QString LineChart::description() const
 {
     if (d->empty())
         return QStringLiteral("Нет точек.");
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators& separators = d->separators;
     auto range = [&separators](const QString& title, const char* untitled,
                                const SeriesStore::Extremes& e) {
         return QStringLiteral("%1: от %2 до %3")
@@ -727,6 +748,9 @@ QString LineChart::description() const
 
 void LineChart::paintEvent(QPaintEvent*)
 {
+    // A hidden chart drops the repaints asked for; it is painted whole when
+    // shown, which comes here too.
+    d->repaintAsked = false;
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     if (p.paintEngine()->type() != QPaintEngine::Raster) {
@@ -767,7 +791,6 @@ void LineChart::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     switch (event->type()) {
-    case QEvent::LocaleChange:
     case QEvent::PaletteChange:
     case QEvent::FontChange:
         d->changed();

@@ -7,9 +7,10 @@
 // inside the chart and over no other text and no part of the plot: the left
 // margin is as wide as the widest left label, the legend as wide as its
 // widest row, each axis title its full length, and the plot gets what is
-// left. Numbers read "#,##0.###" in the user's separators; one of more than
-// 18 integer digits, which grouping would make a line of digits, reads with
-// 15 significant digits and an exponent ("1,7E308").
+// left. Numbers read "#,##0.###" in the separators handed to
+// setSeparators(); one of more than 18 integer digits, which grouping would
+// make a line of digits, reads with 15 significant digits and an exponent
+// ("1,7E308").
 //
 // Where grouped numbers would leave the plot narrower than a third of the
 // chart's width, the left labels take that exponent form too ("8E15" for
@@ -44,6 +45,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include "chart/line_chart_format.h"
+
 namespace chart {
 
 class LineChart : public QWidget
@@ -63,6 +66,10 @@ public:
     void setBottomAxisTitle(const QString& title);
     QString leftAxisTitle() const;
     void setLeftAxisTitle(const QString& title);
+    // The separators every number is written with: labels, legend and
+    // description. The chart lays itself out again when they change.
+    ChartSeparators separators() const;
+    void setSeparators(const ChartSeparators& separators);
 
     // The series' two operations. Both only mark the chart for repainting:
     // the points of one command appear together at the next repaint.
@@ -73,8 +80,11 @@ public:
     void append(double x, double y);
     // The points (x, ys[0]), (x + 1, ys[1]), …: the same as append() of
     // each in turn; for a trajectory (below) at a small part of the cost a
-    // point.
-    void appendTrajectory(double x, std::span<const double> ys);
+    // point. Painted when the window next paints the chart, as any change;
+    // with Repaint::Later not asked for here: a caller that appends often
+    // and repaints at its own pace (update()) saves the repaints between.
+    enum class Repaint { Now, Later };
+    void appendTrajectory(double x, std::span<const double> ys, Repaint repaint = Repaint::Now);
     // Clears the series for the trajectory of a recurrence: the points
     // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
     // (x0 + 2, next(next(y0))), … The chart then keeps a checkpoint and the

@@ -3,15 +3,7 @@
 
 #include <cmath>
 
-#include <QLocale>
-
 namespace chart {
-
-ChartSeparators SystemChartSeparators()
-{
-    const QLocale locale = QLocale::system();
-    return {locale.groupSeparator(), locale.decimalPoint()};
-}
 
 namespace {
 

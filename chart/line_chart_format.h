@@ -7,14 +7,17 @@
 
 namespace chart {
 
+// The chart does not look up the user's regional settings itself: whoever
+// shows it hands them over, so that it writes its numbers as the window
+// reads and writes its fields. Until then it writes the format's own "," and
+// ".".
 struct ChartSeparators
 {
-    QString group;    // between groups of three integer digits
-    QString decimal;  // before the decimals
-};
+    QString group = QStringLiteral(",");    // between groups of three integer digits
+    QString decimal = QStringLiteral(".");  // before the decimals
 
-// The separators of the user's regional settings (QLocale::system()).
-ChartSeparators SystemChartSeparators();
+    bool operator==(const ChartSeparators&) const = default;
+};
 
 // Rounds the exact value of v to three decimals, half away from zero, and
 // drops trailing zeros: 1234.5678 -> "1,234.568", 0.1 -> "0.1",

@@ -5,11 +5,64 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace chart {
 
 namespace {
 
 constexpr qsizetype B = SeriesStore::BlockSize;
+
+// The extremes of ys with each y as GapOrValue makes it, the same bits as
+// taking them one by one. On the integral path a generation costs about
+// 25 ns, and taking a point at a time (a finiteness test and four compares
+// with their signs) cost a tenth of that on the window's thread; two lanes
+// without a branch cost a few hundredths.
+SeriesStore::Extremes ExtremesOf(const double* ys, std::size_t count)
+{
+    SeriesStore::Extremes e;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    if (count >= 2) {
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+        const __m128d inf = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        const __m128d zero = _mm_setzero_pd();
+        __m128d lo = inf, hi = _mm_sub_pd(zero, inf);
+        const __m128d noneLo = lo, noneHi = hi;
+        // The sign bit of a lane's negative (positive) is set once it has
+        // seen a -0 (a +0): min and max leave the sign of equal zeros to
+        // their operands' order, and Extremes does not.
+        __m128d negative = zero, positive = zero;
+        for (; k + 2 <= count; k += 2) {
+            const __m128d y = _mm_loadu_pd(ys + k);
+            // Not a number and the infinities are gaps: all bits clear.
+            const __m128d finite = _mm_cmple_pd(_mm_and_pd(y, magnitude), largest);
+            lo = _mm_min_pd(lo, _mm_or_pd(_mm_and_pd(finite, y), _mm_andnot_pd(finite, noneLo)));
+            hi = _mm_max_pd(hi, _mm_or_pd(_mm_and_pd(finite, y), _mm_andnot_pd(finite, noneHi)));
+            const __m128d isZero = _mm_cmpeq_pd(y, zero);
+            negative = _mm_or_pd(negative, _mm_and_pd(isZero, y));
+            positive = _mm_or_pd(positive, _mm_andnot_pd(y, isZero));
+        }
+        alignas(16) double l[2], h[2], n[2], p[2];
+        _mm_store_pd(l, lo);
+        _mm_store_pd(h, hi);
+        _mm_store_pd(n, negative);
+        _mm_store_pd(p, positive);
+        e.min = std::min(l[0], l[1]);
+        e.max = std::max(h[0], h[1]);
+        if (e.min == 0)
+            e.min = std::signbit(n[0]) || std::signbit(n[1]) ? -0.0 : 0.0;
+        if (e.max == 0)
+            e.max = std::signbit(p[0]) || std::signbit(p[1]) ? 0.0 : -0.0;
+    }
+#endif
+    for (; k < count; ++k)
+        e.take(SeriesStore::GapOrValue(ys[k]));
+    return e;
+}
 
 }  // namespace
 
@@ -82,9 +135,7 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys)
         const std::size_t count = std::min(ys.size() - i, std::size_t(B - index % B));
         if (index % B == 0)
             starts_.push_back(GapOrValue(ys[i]));
-        Extremes e;
-        for (std::size_t k = i; k < i + count; ++k)
-            e.take(GapOrValue(ys[k]));
+        const Extremes e = ExtremesOf(ys.data() + i, count);
         stored_ += qsizetype(count);
         size_ = stored_;
         takeIntoLevels(index, e);

@@ -59,7 +59,6 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , Timer1(new QTimer(this))
-    , separator_(text::DecimalSeparator(QLocale::system()))
 {
     ui->setupUi(this);
     // A normal, sizeable window with minimise and maximise.
@@ -92,10 +91,12 @@ TForm1::TForm1(QWidget* parent)
                                        ui->ProgressCancel},
         this);
     connect(calculation_.get(), &window::Calculation::ended, this, &TForm1::calculationDone);
+    readSeparators();
 
     place_ = window::PlaceOnScreen(QRect(WindowPlace, OuterSize));
     move(place_);
-    frameWatch_ = std::make_unique<window::FrameWatch>(this, [this] { fitOuterSize(); });
+    frameWatch_
+        = std::make_unique<window::FrameWatch>(this, [this](bool moved) { fitOuterSize(moved); });
     ui->Edit1->setFocus();
 }
 
@@ -304,6 +305,18 @@ void TForm1::tickDue()
     run(&TForm1::Timer1Timer);
 }
 
+// Read in one place, so the fields, both charts and the progress text cannot
+// disagree on how a number is written.
+void TForm1::readSeparators()
+{
+    const QLocale locale = localeSource_ ? localeSource_() : QLocale::system();
+    separator_ = text::DecimalSeparator(locale);
+    const chart::ChartSeparators separators {locale.groupSeparator(), QString(separator_)};
+    ui->Chart1->setSeparators(separators);
+    ui->Chart2->setSeparators(separators);
+    calculation_->setSeparators(separators);
+}
+
 double TForm1::readNumber(const QLineEdit* field) const
 {
     return model::StoreDouble(text::ParseNumber(field->text(), separator_));
@@ -339,43 +352,64 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        separator_ = text::DecimalSeparator(QLocale::system());
+        readSeparators();
     QWidget::changeEvent(event);
 }
 
-void TForm1::fitOuterSize()
+void TForm1::fitOuterSize(bool reported)
 {
-    if (outerSizeFitted_ || !isWindow() || !windowHandle())
+    if (placementSettled_ || !isWindow() || !windowHandle())
+        return;
+    // Once fitted, only the window system's own report of where the window
+    // is counts: Qt's geometry follows a request at once, before the window
+    // manager has acted on it.
+    if (fits_ > 0 && !reported)
         return;
     // The stored size, or the screen's available area where that is smaller:
     // the scroll bars then reach what does not fit.
     const QScreen* screen = windowHandle()->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const QSize outer = window::FittedSize(OuterSize, available);
-    // Without a window manager there is no frame, and the client area is the
-    // whole window.
-    const QMargins frame = windowHandle()->frameMargins();
-    // Read halfway through a window manager's framing (the window already
-    // in its frame, the frame not yet grown to it), the margins come out
-    // negative; the frame is known once they are not.
-    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
-        return;
-    if (frame.isNull()) {
-        if (const QSize fitted = size().boundedTo(outer); fitted != size())
-            resize(fitted);
+    const qreal ratio = devicePixelRatioF();
+    QMargins reach;
+    if (const QMargins stated = frameWatch_ ? frameWatch_->statedFrame() : QMargins();
+        !stated.isNull()) {
+        // The window manager's own word, in device pixels: each side as the
+        // whole logical pixels that cover it.
+        const auto cover = [ratio](int side) { return static_cast<int>(std::ceil(side / ratio)); };
+        reach = QMargins(cover(stated.left()), cover(stated.top()), cover(stated.right()),
+                         cover(stated.bottom()));
+    } else {
+        // Without a window manager there is no frame, and the client area is
+        // the whole window.
+        const QMargins frame = windowHandle()->frameMargins();
+        // Read halfway through a window manager's framing (the window
+        // already in its frame, the frame not yet grown to it), the margins
+        // come out negative; the frame is known once they are not.
+        if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+            return;
+        if (frame.isNull()) {
+            if (const QSize fitted = size().boundedTo(outer); fitted != size())
+                resize(fitted);
+            return;
+        }
+        // Qt gives the frame in whole logical pixels, rounded from the window
+        // system's; at a scale that is not whole the real frame may reach up
+        // to one logical pixel further on each side, enough to put the title
+        // bar's top row off the screen.
+        reach = frame + (ratio != std::floor(ratio) ? QMargins(1, 1, 1, 1) : QMargins());
+    }
+    // Placed: from here on, frame changes are the user's or the window
+    // manager's business. A window manager that keeps putting the window
+    // back is not fought for long either.
+    constexpr int MostFits = 4;
+    if (windowState() != Qt::WindowNoState
+        || (fits_ > 0 && available.contains(geometry().marginsAdded(reach))) || fits_ >= MostFits) {
+        placementSettled_ = true;
+        frameWatch_.reset();
         return;
     }
-    outerSizeFitted_ = true;
-    // Later frame changes are the user's or the window manager's business.
-    frameWatch_.reset();
-    if (windowState() != Qt::WindowNoState)
-        return;
-    // Qt gives the frame in whole logical pixels, rounded from the window
-    // system's; at a scale that is not whole the real frame may reach up to
-    // one logical pixel further on each side, enough to put the title bar's
-    // top row off the screen.
-    const qreal ratio = devicePixelRatioF();
-    const QMargins reach = frame + (ratio != std::floor(ratio) ? QMargins(1, 1, 1, 1) : QMargins());
+    ++fits_;
     // The client area was placed and sized before the frame was known, so a
     // window manager may have pushed the title bar off the screen to keep
     // the client area on it; the frame now goes where it was asked to,

@@ -14,12 +14,15 @@
 #pragma once
 
 #include <QChar>
+#include <QLocale>
 #include <QPoint>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "model/animation.h"
 #include "window/calculation.h"
@@ -50,6 +53,10 @@ public:
 
     // The separator the number texts are read and written with.
     QChar decimalSeparator() const { return separator_; }
+    // Where the regional separators come from: QLocale::system() unless a
+    // test stands another locale in for the user's settings. They are read
+    // at the start and again at every QEvent::LocaleChange.
+    void setLocaleSource(std::function<QLocale()> source) { localeSource_ = std::move(source); }
 
     // How long a click computes a time series, about a frame: one that ends
     // within it appears at once; a longer one goes on in a worker thread
@@ -76,7 +83,7 @@ private:
     void calculationDone();
     void endCalculation();
     void endSeries(const window::Calculation::End& end);
-    void fitOuterSize();
+    void fitOuterSize(bool reported = false);
 
     // What waits while an error box is open: the box's own event loop
     // delivers timer and worker events too, and running them then would
@@ -85,6 +92,7 @@ private:
     bool deferWhileBoxOpen(Deferred what);
     void runDeferred();
 
+    void readSeparators();
     double readNumber(const QLineEdit* field) const;
     void writeNumber(QLineEdit* field, double value) const;
 
@@ -92,13 +100,18 @@ private:
     QTimer* Timer1;
     // Places the circles; lives, and moves on, as long as the window.
     model::DotRandom random_;
+    std::function<QLocale()> localeSource_;
     QChar separator_;
     int deferred_ = 0;  // Deferred flags
     std::chrono::steady_clock::duration clickBudget_ = ClickBudget;
     // The frame size is known only once the window system has framed the
-    // window; the outer size and the place are fitted to it then, once, so
-    // that the whole frame, title bar included, is on the screen.
-    bool outerSizeFitted_ = false;
+    // window; the outer size and the place are fitted to it then, so that
+    // the whole frame, title bar included, is on the screen. A window manager
+    // still placing the window may put it back where it was first asked for,
+    // so the fit is made again, a few times at most, until the window
+    // system reports the frame inside the screen; later moves are the user's.
+    int fits_ = 0;
+    bool placementSettled_ = false;
     QPoint place_;  // where the frame's top-left corner was asked to go
     std::unique_ptr<window::FrameWatch> frameWatch_;
     // A long calculation; after ui, so it goes first.

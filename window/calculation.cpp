@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -103,20 +102,20 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
 
 bool TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& batch)
 {
-    bool half = false;
+    bool ask = false;
     {
         std::unique_lock lock(mutex_);
         // A stop keeps the batch here, for the end.
         if (!room_.wait(lock, stop, [this] { return batches_.size() < limits_.batchesAhead; }))
             return false;
         batches_.push_back(std::move(batch));
-        half = batches_.size() == (limits_.batchesAhead + 1) / 2;
+        ask = batches_.size() == limits_.askAt || batches_.size() == (limits_.batchesAhead + 1) / 2;
         if (!spare_.empty()) {
             batch = std::move(spare_.back());
             spare_.pop_back();
         }
     }
-    if (half)
+    if (ask)
         wake();
     // A batch of its own only until the taker gives batches back: after
     // that the same few go round, with no new pages to fault in and no
@@ -203,15 +202,15 @@ Calculation::Calculation(const Controls& controls, QWidget* window)
     connect(controls_.cancel, &QPushButton::clicked, this, &Calculation::cancel);
     controls_.progress->hide();
 
-    // Each take appends and repaints the chart, and a repaint recomputes a
-    // few hundred generations for each pixel column: five times a second
-    // shows the progress, and the window's thread, the click's own 16 ms
-    // included, then spends 6 to 8 % of a run's CPU time on the logarithm
-    // path (b = 10,5) and 13 to 18 % on the integral one (b = 4), where the
-    // worker asks for takes more often and the chart's cost a point weighs
-    // more against a generation's (calc_bench Chaotic, window_share).
+    // A repaint recomputes a few hundred generations for each pixel column,
+    // some milliseconds, so the chart is repainted five times a second,
+    // enough to show the progress, however often the worker asks for a
+    // take. The window's thread, the click's own 16 ms included, then
+    // spends 7 to 8 % of a run's CPU time on the logarithm path (b = 10,5)
+    // and 11 to 14 % on the integral one (b = 4), where a generation is
+    // cheaper (calc_bench Chaotic, window_share).
     takeTimer_.setInterval(TakeInterval);
-    connect(&takeTimer_, &QTimer::timeout, this, &Calculation::take);
+    connect(&takeTimer_, &QTimer::timeout, this, [this] { take(); });
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(ProgressDelay);
     connect(&showTimer_, &QTimer::timeout, this, [this] {
@@ -240,7 +239,7 @@ void Calculation::start(const model::SeriesProgress& from, std::int32_t n, doubl
     controls_.bar->setRange(0, n);
     controls_.bar->setValue(0);
     run_ = std::make_unique<TimeSeriesRun>(from, n, a, b, R, TimeSeriesRun::Limits());
-    connect(run_.get(), &TimeSeriesRun::filling, this, &Calculation::take);
+    connect(run_.get(), &TimeSeriesRun::filling, this, [this] { take(false); });
     connect(run_.get(), &TimeSeriesRun::finished, this, [this] {
         ended_ = true;
         takeTimer_.stop();
@@ -261,6 +260,10 @@ void Calculation::stop()
         run_.reset();
         GiveMemoryBack();
     }
+    // The points taken since the last repaint stay, and are shown.
+    if (unpainted_)
+        controls_.chart->update();
+    unpainted_ = false;
     ended_ = false;
     closeProgress();
 }
@@ -275,26 +278,27 @@ void Calculation::cancel()
     closeProgress();
 }
 
-void Calculation::take()
+void Calculation::take(bool show)
 {
     if (!run_)
         return;
-    // The worker's call for a take resets the clock too: where it calls
-    // often, as on the integral path, the chart is repainted at its pace,
-    // not at both.
-    if (takeTimer_.isActive())
-        takeTimer_.start();
     std::int64_t first = run_->taken() + 1;
     std::deque<std::vector<double>> batches = run_->takePopulations();
     for (const std::vector<double>& ys : batches) {
-        controls_.chart->appendTrajectory(double(first), ys);
+        controls_.chart->appendTrajectory(double(first), ys, chart::LineChart::Repaint::Later);
         first += std::ssize(ys);
+        unpainted_ = true;
     }
     run_->giveBack(std::move(batches));
-    const QLocale locale = QLocale::system();
-    controls_.label->setText(
-        QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
-            .arg(locale.toString(qlonglong(run_->taken())), locale.toString(n_)));
+    if (!show)
+        return;
+    if (unpainted_)
+        controls_.chart->update();
+    unpainted_ = false;
+    // Counts below 2^53, so written exactly.
+    controls_.label->setText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
+                                 .arg(chart::FormatChartNumber(double(run_->taken()), separators_),
+                                      chart::FormatChartNumber(double(n_), separators_)));
     controls_.bar->setValue(int(run_->taken()));
 }
 

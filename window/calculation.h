@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "chart/line_chart_format.h"
 #include "model/series.h"
 
 class QLabel;
@@ -46,8 +47,10 @@ namespace window {
 //
 // The worker runs at most batchesAhead batches ahead of the taker and then
 // waits, so a taker that falls behind holds a bounded number of populations.
-// Once half of them wait, filling() asks the taker to take: a taker that
-// takes then never makes the worker wait, however fast its generations are.
+// Once askAt of them wait, and again at half of the bound, filling() asks the
+// taker to take: a taker that takes then never makes the worker wait,
+// however fast its generations are, and one that gives the batches back
+// soon has the worker write the same few again instead of new memory.
 class TimeSeriesRun : public QObject
 {
     Q_OBJECT
@@ -57,10 +60,13 @@ public:
 
     struct Limits
     {
-        // 2^22 populations, 32 MB, at most; filling() comes at half of it,
-        // about 50 ms of the fastest generations (some 25 ns each).
+        // 2^22 populations, 32 MB, at most. filling() comes at 2^18, about
+        // 6 ms of the fastest generations (some 25 ns each) and 25 ms of
+        // the logarithm path's: each fresh page the worker writes costs it
+        // a fault, 2 to 4 ns a population, a tenth of a fast generation.
         std::size_t batchSize = 1 << 16;
         std::size_t batchesAhead = 64;
+        std::size_t askAt = 4;
     };
 
     // The run as it stands, all of it from one moment.
@@ -140,10 +146,11 @@ private:
     std::jthread worker_;
 };
 
-// A long calculation as the window shows it: the time chart fills as the
-// worker goes, once every TakeInterval or sooner when the worker asks (its
-// bound is near), so the window's thread stays a small share of the work and
-// the worker never waits; after ProgressDelay (counted from the click) a
+// A long calculation as the window shows it: the time chart takes the
+// worker's points whenever it asks, so the worker never waits and its few
+// batches go round, and is repainted with the strip once every TakeInterval,
+// so the window's thread stays a small share of the work; after
+// ProgressDelay (counted from the click) a
 // progress strip in the window shows how far it is, with «Отмена» (or
 // Escape) to cancel. The
 // window stays usable meanwhile. The end comes in two steps: ended() says
@@ -182,6 +189,9 @@ public:
     void stop();
     // True from start() until finish() or stop().
     bool isRunning() const { return run_ != nullptr; }
+    // The separators the progress text's generation counts are grouped
+    // with, the window's as the chart's; the next count shown takes them.
+    void setSeparators(const chart::ChartSeparators& separators) { separators_ = separators; }
     // True once ended() has been emitted, until finish() or stop().
     bool hasEnded() const { return ended_; }
 
@@ -203,7 +213,9 @@ signals:
     void ended();
 
 private:
-    void take();
+    // Appends what the worker has computed; with show, also repaints the
+    // chart and the strip.
+    void take(bool show = true);
     void cancel();
     void closeProgress();
 
@@ -216,6 +228,8 @@ private:
     std::int32_t n_ = 0;
     double a_ = 0, R_ = 0;
     bool ended_ = false;
+    bool unpainted_ = false;  // points appended since the chart's last repaint
+    chart::ChartSeparators separators_;
     // The control that had the focus when the run started; it gets it back
     // should the strip have taken it.
     QPointer<QWidget> focus_;

@@ -8,15 +8,17 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
-#if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
 
-namespace window {
-
+// X11 is where a window manager frames the window after Qt has placed it.
 #define POPULATION_HAS_XCB 1
-#endif
+
+namespace window {
 
 namespace {
 
@@ -51,7 +53,7 @@ QPoint PlaceOnScreen(const QRect& frame)
     return screen ? FittedPlace(frame, screen->availableGeometry()) : frame.topLeft();
 }
 
-FrameWatch::FrameWatch(QWidget* window, std::function<void()> changed)
+FrameWatch::FrameWatch(QWidget* window, std::function<void(bool moved)> changed)
     : window_(window)
     , changed_(std::move(changed))
 {
@@ -65,6 +67,7 @@ bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     xcb_window_t about = XCB_WINDOW_NONE;
+    bool moved = true;
     switch (event->response_type & ~0x80) {
     case XCB_REPARENT_NOTIFY:
         about = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
@@ -77,6 +80,7 @@ bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
         // would need the atom's number from the server, and a look at the
         // frame costs next to nothing.
         about = reinterpret_cast<const xcb_property_notify_event_t*>(event)->window;
+        moved = false;
         break;
     default:
         return false;
@@ -86,9 +90,9 @@ bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
     // Qt takes the event in after this filter; the frame is read once it has.
     QMetaObject::invokeMethod(
         window_.data(),
-        [window = window_, changed = changed_] {
+        [window = window_, changed = changed_, moved] {
             if (window)
-                changed();
+                changed(moved);
         },
         Qt::QueuedConnection);
 #else
@@ -96,6 +100,45 @@ bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
     Q_UNUSED(message);
 #endif
     return false;
+}
+
+QMargins FrameWatch::statedFrame() const
+{
+#ifdef POPULATION_HAS_XCB
+    if (!window_ || !window_->windowHandle())
+        return {};
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    static constexpr char Name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof Name - 1, Name), nullptr);
+    if (!atom)
+        return {};
+    const xcb_atom_t extents = atom->atom;
+    std::free(atom);
+    if (extents == XCB_ATOM_NONE)
+        return {};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window_->windowHandle()->winId()),
+                         extents, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    if (!reply)
+        return {};
+    QMargins frame;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        std::uint32_t v[4];  // left, right, top, bottom
+        std::memcpy(v, xcb_get_property_value(reply), sizeof v);
+        frame = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                         static_cast<int>(v[3]));
+    }
+    std::free(reply);
+    return frame;
+#else
+    return {};
+#endif
 }
 
 }  // namespace window

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -39,18 +40,27 @@ QPoint PlaceOnScreen(const QRect& frame);
 // show, move and resize events, with nothing telling the widget: on X11 the
 // window manager reparents the window, sets _NET_FRAME_EXTENTS and sends a
 // configure notice that need not move the window, and all three are watched
-// here. Elsewhere the frame comes with those events, and this
-// watch stays silent.
+// here. changed learns whether the window system has reported where the
+// window now is (a reparenting or configure notice) or only that a property
+// changed. Elsewhere the frame comes with those events, and this watch stays
+// silent.
 class FrameWatch : public QAbstractNativeEventFilter
 {
 public:
-    FrameWatch(QWidget* window, std::function<void()> changed);
+    FrameWatch(QWidget* window, std::function<void(bool moved)> changed);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+    // The frame as the window manager states it (_NET_FRAME_EXTENTS), in
+    // device pixels; null where it states none (no window manager, not yet
+    // framed, not X11). Qt's own frameMargins() is worked out from where the
+    // window sits in its frame, which is wrong while the window manager is
+    // still putting it there.
+    QMargins statedFrame() const;
+
 private:
     QPointer<QWidget> window_;
-    std::function<void()> changed_;
+    std::function<void(bool moved)> changed_;
 };
 
 }  // namespace window

@@ -295,6 +295,11 @@ struct CrowdedCase
     qsizetype rows;  // expected legend rows
 };
 
+void PrintTo(const CrowdedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CrowdedLegend : public testing::TestWithParam<CrowdedCase>
 { };
 

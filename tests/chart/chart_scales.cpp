@@ -54,6 +54,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     LineChart chart;
+    chart.setSeparators(chart_test::SystemSeparators());
     chart.setTitle(QStringLiteral("Численность от времени"));
     chart.setBottomAxisTitle(QStringLiteral("Время"));
     chart.setLeftAxisTitle(QStringLiteral("Численность"));

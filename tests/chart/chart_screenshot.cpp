@@ -6,6 +6,7 @@
 // After a change of the chart's look, copy OUT.png over docs/chart.png.
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 #include <QPixmap>
 
 #include <cstdio>
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
         return 2;
     }
     LineChart chart;
+    // As the window hands them over.
+    const QLocale locale = QLocale::system();
+    chart.setSeparators({locale.groupSeparator(), locale.decimalPoint()});
     chart.setTitle(QStringLiteral("Численность от времени"));
     chart.setBottomAxisTitle(QStringLiteral("Время"));
     chart.setLeftAxisTitle(QStringLiteral("Численность"));

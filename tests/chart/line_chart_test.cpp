@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
@@ -24,7 +25,6 @@ using chart::FormatChartNumber;
 using chart::LabelExtent;
 using chart::LineChart;
 using chart::PlanTicks;
-using chart::SystemChartSeparators;
 using chart::TickPlan;
 
 namespace {
@@ -52,6 +52,7 @@ struct ShownChart
     LineChart chart;
     explicit ShownChart(const QVector<QPointF>& points = {}, QSize size = {297, 185})
     {
+        chart.setSeparators(chart_test::SystemSeparators());
         chart.setTitle(QStringLiteral("Численность от времени"));
         chart.setBottomAxisTitle(QStringLiteral("Время"));
         chart.setLeftAxisTitle(QStringLiteral("Численность"));
@@ -108,6 +109,7 @@ private slots:
     void drawsExtremeValues_data();
     void drawsExtremeValues();
     void keepsPointsInAscendingOrder();
+    void repaintsAfterEveryChange();
     void readsToAScreenReader();
 };
 
@@ -479,7 +481,7 @@ void LineChartTest::fillsLegendDownToPlot()
     const QStringList rows = shown.chart.legendRows();
     // About eleven rows fit at the window's size; each is a value from the first.
     QVERIFY2(rows.size() >= 10 && rows.size() <= 12, qPrintable(QString::number(rows.size())));
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = chart_test::SystemSeparators();
     for (qsizetype i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], FormatChartNumber(points[i].y(), separators));
     const QRect legend = shown.chart.legendRect();
@@ -493,25 +495,33 @@ void LineChartTest::fillsLegendDownToPlot()
 
 void LineChartTest::followsRegionalSeparators()
 {
-    const bool russian = SystemIsRussian();
     const QString nb(QChar(0x00A0));
     ShownChart shown({{1, 1234.5678}, {2, -0.5}, {3, 1e6}, {4, 20000}});
-    const QStringList expected = russian
-        ? QStringList {"1" + nb + "234,568", "-0,5", "1" + nb + "000" + nb + "000",
-                       "20" + nb + "000"}
-        : QStringList {"1,234.568", "-0.5", "1,000,000", "20,000"};
-    QCOMPARE(shown.chart.legendRows(), expected);
-    // The axis labels of thousands are grouped the same way.
-    const LineChart::Axis left = shown.chart.leftAxis();
-    int grouped = 0;
-    for (qsizetype i = 0; i < left.labels.size(); ++i) {
-        if (std::fabs(left.ticks[i]) >= 1000) {
-            QVERIFY2(left.labels[i].contains(russian ? nb : QStringLiteral(",")),
-                     qPrintable(left.labels[i]));
-            ++grouped;
+    // Handed one set after the other on a chart already laid out: each time
+    // the legend, the labels and the description are all written anew.
+    for (bool russian : {!SystemIsRussian(), SystemIsRussian(), !SystemIsRussian()}) {
+        shown.chart.setSeparators(russian ? Russian : English);
+        QCOMPARE(shown.chart.separators(), russian ? Russian : English);
+        const QStringList expected = russian
+            ? QStringList {"1" + nb + "234,568", "-0,5", "1" + nb + "000" + nb + "000",
+                           "20" + nb + "000"}
+            : QStringList {"1,234.568", "-0.5", "1,000,000", "20,000"};
+        QCOMPARE(shown.chart.legendRows(), expected);
+        // The axis labels of thousands are grouped the same way.
+        const LineChart::Axis left = shown.chart.leftAxis();
+        int grouped = 0;
+        for (qsizetype i = 0; i < left.labels.size(); ++i) {
+            if (std::fabs(left.ticks[i]) >= 1000) {
+                QVERIFY2(left.labels[i].contains(russian ? nb : QStringLiteral(",")),
+                         qPrintable(left.labels[i]));
+                ++grouped;
+            }
         }
+        QVERIFY(grouped > 0);
+        QVERIFY2(shown.chart.description().contains(
+                     russian ? "от -0,5 до 1" + nb + "000" + nb + "000" : "от -0.5 до 1,000,000"),
+                 qPrintable(shown.chart.description()));
     }
-    QVERIFY(grouped > 0);
 }
 
 void LineChartTest::mouse_data()
@@ -777,4 +787,58 @@ void LineChartTest::readsToAScreenReader()
 }
 
 QTEST_MAIN(LineChartTest)
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+}  // namespace
+
+// However many changes come between two paints, each change after a paint
+// brings a paint again, also after the chart was hidden; appends that ask
+// for none bring none until update().
+void LineChartTest::repaintsAfterEveryChange()
+{
+    LineChart chart;
+    chart.resize(300, 200);
+    PaintCounter counter;
+    chart.installEventFilter(&counter);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    Settle();
+    const auto paintedAfter = [&](const std::function<void()>& change) {
+        const int before = counter.paints;
+        change();
+        Settle();
+        return counter.paints > before;
+    };
+    QVERIFY(paintedAfter([&] {
+        for (int i = 1; i <= 3; ++i)
+            chart.append(i, i);
+    }));
+    QVERIFY(paintedAfter([&] { chart.append(4, 1); }));
+    QVERIFY(paintedAfter([&] { chart.append(5, 2); }));
+    chart.hide();
+    chart.append(6, 7);
+    QVERIFY(paintedAfter([&] { chart.show(); }));
+    QVERIFY(paintedAfter([&] { chart.append(7, 0); }));
+
+    chart.beginTrajectory([](double y) { return y / 2; });
+    Settle();
+    const std::vector<double> ys = {8, 4, 2, 1};
+    QVERIFY(!paintedAfter([&] { chart.appendTrajectory(1, ys, LineChart::Repaint::Later); }));
+    QCOMPARE(chart.count(), qsizetype(4));
+    QVERIFY(paintedAfter([&] { chart.update(); }));
+    QVERIFY(paintedAfter([&] { chart.appendTrajectory(5, std::vector<double> {0.5}); }));
+}
+
 #include "line_chart_test.moc"

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <QtTest>
@@ -24,7 +26,6 @@ using chart::ChartSeparators;
 using chart::FormatChartNumber;
 using chart::LineChart;
 using chart::SeriesStore;
-using chart::SystemChartSeparators;
 
 namespace {
 
@@ -71,6 +72,7 @@ struct Chart
     LineChart chart;
     Chart(const std::vector<double>& ys, const Next& next, bool trajectory)
     {
+        chart.setSeparators(chart_test::SystemSeparators());
         chart.resize(297, 185);
         if (trajectory)
             chart.beginTrajectory(next);
@@ -122,6 +124,8 @@ class TrajectoryChartTest : public QObject
 private slots:
     void storeGivesTheKeptPoints_data();
     void storeGivesTheKeptPoints();
+    void batchExtremesAreThePointsOwn_data();
+    void batchExtremesAreThePointsOwn();
     void storeMemoryIsBounded();
     void chartDrawsAsWithEveryPoint_data();
     void chartDrawsAsWithEveryPoint();
@@ -223,6 +227,75 @@ void TrajectoryChartTest::storeGivesTheKeptPoints()
     QCOMPARE(store.lowerBound(-1e300), qsizetype(0));
 }
 
+void TrajectoryChartTest::batchExtremesAreThePointsOwn_data()
+{
+    QTest::addColumn<QList<double>>("ys");
+    QTest::addColumn<qsizetype>("batch");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Each pattern repeated over four whole blocks, taken in batches that start
+    // in either lane of a pair and end with a single point.
+    const std::vector<std::vector<double>> patterns = {
+        {0.0, -0.0},
+        {-0.0, 0.0},
+        {0.0, 0.0, 0.0},
+        {-0.0, -0.0, -0.0},
+        {0.0, -1.0, -0.0},
+        {-0.0, 1.0, 0.0},
+        {nan, inf},
+        {inf, -inf, nan},
+        {nan, 2.5, -inf},
+        {-0.0, nan, -0.0},
+        {3.0, -inf, 0.0, 1e308, -1e308, 5e-324},
+    };
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        for (const qsizetype batch : {qsizetype(1), qsizetype(3), qsizetype(255), qsizetype(700)}) {
+            QList<double> ys;
+            for (int k = 0; ys.size() < 4 * SeriesStore::BlockSize; ++k)
+                ys.push_back(patterns[p][std::size_t(k) % patterns[p].size()]);
+            QTest::addRow("pattern %zu, batches of %lld", p, qlonglong(batch)) << ys << batch;
+        }
+    }
+    // A block whose only finite point is its last, after an odd count.
+    QList<double> last(255, nan);
+    last.push_back(-0.0);
+    QTest::newRow("one finite point at a block's end") << last << qsizetype(256);
+}
+
+void TrajectoryChartTest::batchExtremesAreThePointsOwn()
+{
+    QFETCH(QList<double>, ys);
+    QFETCH(qsizetype, batch);
+    // Whole blocks and the whole series read the extremes kept, nothing
+    // recomputed: a next that is called fails the test.
+    const Next never = [](double) -> double { throw std::logic_error("recomputed"); };
+    SeriesStore batches, points;
+    batches.reset(never);
+    points.reset(never);
+    const qsizetype n = qsizetype(ys.size());
+    for (qsizetype i = 0; i < n; i += batch)
+        batches.addTrajectory(double(i + 1),
+                              std::span<const double>(ys).subspan(
+                                  std::size_t(i), std::size_t(std::min(batch, n - i))));
+    for (qsizetype i = 0; i < n; ++i)
+        points.add(double(i + 1), SeriesStore::GapOrValue(ys[i]));
+    for (qsizetype first = 0; first < n; first += SeriesStore::BlockSize) {
+        const qsizetype end = std::min(n, first + SeriesStore::BlockSize);
+        for (const auto& [from, to] : {std::pair(first, end), std::pair(qsizetype(0), end)}) {
+            const SeriesStore::Extremes got = batches.yExtremes(from, to);
+            const SeriesStore::Extremes want = points.yExtremes(from, to);
+            QVERIFY2(Same(got.min, want.min) && Same(got.max, want.max),
+                     qPrintable(QString("[%1, %2): %3 %4, not %5 %6")
+                                    .arg(from)
+                                    .arg(to)
+                                    .arg(got.min)
+                                    .arg(got.max)
+                                    .arg(want.min)
+                                    .arg(want.max)));
+        }
+    }
+}
+
 void TrajectoryChartTest::storeMemoryIsBounded()
 {
     // 2^31 points must fit in well under a gigabyte: under half a byte a
@@ -266,7 +339,7 @@ void TrajectoryChartTest::chartDrawsAsWithEveryPoint()
     QCOMPARE(trajectory.chart.bottomAxis().upper, double(n));
     const QStringList rows = trajectory.chart.legendRows();
     QVERIFY(rows.size() >= 10);
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = chart_test::SystemSeparators();
     for (qsizetype i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], FormatChartNumber(ys[std::size_t(i)], separators));
 
@@ -516,6 +589,7 @@ void TrajectoryChartTest::repeatsDrawAsAppended()
         ys.push_back(cycle.y(i));
     Chart appended(ys, cycle.next, false);
     LineChart repeated;
+    repeated.setSeparators(chart_test::SystemSeparators());
     repeated.resize(appended.chart.size());
     repeated.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < tail + period; ++i)
@@ -556,6 +630,7 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     constexpr qsizetype Total = 2147483647;
     const Cycle cycle(1000, 12);
     LineChart chart;
+    chart.setSeparators(chart_test::SystemSeparators());
     chart.resize(297, 185);
     chart.beginTrajectory(cycle.next);
     for (qsizetype i = 0; i < 1012; ++i)
@@ -569,7 +644,7 @@ void TrajectoryChartTest::repeatsReachTheLongestSeries()
     QCOMPARE(chart.leftAxis().lower, *lo);
     QCOMPARE(chart.leftAxis().upper, *hi);
     const QStringList rows = chart.legendRows();
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = chart_test::SystemSeparators();
     for (qsizetype i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i], FormatChartNumber(cycle.y(i), separators));
     chart.show();
@@ -591,6 +666,7 @@ void TrajectoryChartTest::brokenNextStaysInsideThePaint()
     };
     const std::vector<double> ys = Trajectory(Logistic, 0.3, 5000);
     LineChart chart;
+    chart.setSeparators(chart_test::SystemSeparators());
     chart.setTitle(QStringLiteral("Численность от времени"));
     chart.resize(297, 185);
     chart.beginTrajectory(next);
@@ -624,7 +700,7 @@ void TrajectoryChartTest::brokenNextStaysInsideThePaint()
     broken = false;
     const double after[] = {Logistic(ys.back())};
     chart.appendTrajectory(5001, after);
-    QCOMPARE(chart.legendRows().first(), FormatChartNumber(ys[0], SystemChartSeparators()));
+    QCOMPARE(chart.legendRows().first(), FormatChartNumber(ys[0], chart_test::SystemSeparators()));
     QVERIFY(RedPixels(chart.grab().toImage(), chart.plotRect()) > 100);
 }
 

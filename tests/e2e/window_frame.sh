@@ -77,20 +77,34 @@ frame() {
 }
 
 # Settled once the frame has stayed the same for a second.
+screen_width=${screen%x*}
+screen_height=${screen#*x}
+inside() {
+  local x y w h
+  read -r x y w h <<<"$1"
+  ((x >= 0 && y >= 0 && x + w <= screen_width && y + h <= screen_height))
+}
+
+# The frame has settled when it stays put for a second. On a machine busy
+# enough to hold the program back for longer than that, a frame that has not
+# been fitted yet stands still too, so one outside the screen is watched on
+# for up to 20 s: the program fits it when it gets to the window manager's
+# events, however late.
 last= same=0
-for ((i = 0; i < 100 && same < 5; i++)); do
+for ((i = 0; i < 100; i++)); do
   sleep 0.2
   now=$(frame) || continue
   if [[ $now == "$last" ]]; then ((same += 1)); else same=0; fi
   last=$now
+  if ((same >= 5)) && inside "$now"; then
+    break
+  fi
 done
 ((same >= 5)) || fail "the frame did not settle (last: $last)"
 read -r x y w h <<<"$last"
 
 [[ -n $screenshot ]] && import -window root "$screenshot"
 
-screen_width=${screen%x*}
-screen_height=${screen#*x}
 echo "$name: frame at ($x, $y), ${w}×${h}"
 ((x >= 0 && y >= 0 && x + w <= screen_width && y + h <= screen_height)) ||
   fail "the frame ($x, $y) ${w}×${h} is not inside the screen ${screen}"

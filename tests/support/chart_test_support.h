@@ -6,12 +6,23 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLocale>
 #include <QPoint>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
 
+#include "chart/line_chart_format.h"
+
 namespace chart_test {
+
+// A chart is handed its separators by the window that shows it; these tests
+// stand in for the window with the regional settings the run names.
+inline chart::ChartSeparators SystemSeparators()
+{
+    const QLocale locale = QLocale::system();
+    return {locale.groupSeparator(), locale.decimalPoint()};
+}
 
 // Lets pending repaints happen.
 inline void Settle()

@@ -219,6 +219,19 @@ void CalculationTest::progressAfterADelayAndTheWindowStaysUsable()
     QCOMPARE(bar->maximum(), Longest);
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, Wait);
     QVERIFY(label->text().endsWith(QStringLiteral(" из ") + QLocale::system().toString(Longest)));
+    // The user switches the regional settings meanwhile: the counts are
+    // grouped the new way from the next one shown.
+    const QLocale other = QLocale::system().groupSeparator() == u","
+        ? QLocale(QLocale::Russian, QLocale::Russia)
+        : QLocale(QLocale::English, QLocale::UnitedStates);
+    form->setLocaleSource([other] { return other; });
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(form.get(), &change);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        label->text().endsWith(QStringLiteral(" из ") + other.toString(Longest)), Wait);
+    // And back, for the starting texts below.
+    form->setLocaleSource({});
+    QCoreApplication::sendEvent(form.get(), &change);
 
     // The animated view works meanwhile: start, a tick, reset.
     click("Button2");
@@ -411,6 +424,7 @@ void CalculationTest::eitherRoadEndsLikeOnePlainComputation()
     LineChart* time = chart("Chart1");
     LineChart plain;
     plain.setFont(time->font());
+    plain.setSeparators(time->separators());
     plain.setTitle(time->title());
     plain.setBottomAxisTitle(time->bottomAxisTitle());
     plain.setLeftAxisTitle(time->leftAxisTitle());

@@ -28,7 +28,6 @@
 
 using chart::ChartSeparators;
 using chart::LineChart;
-using chart::SystemChartSeparators;
 using window::SetUpApplication;
 
 namespace {
@@ -131,7 +130,7 @@ bool Unreadable(const QString& text)
 // user's separators.
 long double ReadBack(QString text)
 {
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = chart_test::SystemSeparators();
     text.remove(separators.group);
     text.replace(separators.decimal, QStringLiteral("."));
     const QByteArray digits = text.toLatin1();
@@ -282,6 +281,7 @@ void ExtremeChartsTest::series()
     QVERIFY(!points.empty());
 
     LineChart chart;
+    chart.setSeparators(chart_test::SystemSeparators());
     chart.setTitle(QStringLiteral("Численность от времени"));
     chart.setBottomAxisTitle(QStringLiteral("Время"));
     chart.setLeftAxisTitle(QStringLiteral("Численность"));
@@ -404,7 +404,7 @@ void ExtremeChartsTest::windowTextsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const auto field
         = [&](const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); };
-    const ChartSeparators separators = SystemChartSeparators();
+    const ChartSeparators separators = chart_test::SystemSeparators();
     field("Edit1")->setText(QString::number(n));
     field("Edit8")->setText(QString::number(a).replace(u'.', separators.decimal));
     field("Edit9")->setText(QString::number(R).replace(u'.', separators.decimal));

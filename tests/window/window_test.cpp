@@ -35,9 +35,10 @@
 #include "window/drawing_area.h"
 #include "window/error_box.h"
 
+using chart::ChartNumberForm;
+using chart::ChartSeparators;
 using chart::FormatChartNumber;
 using chart::LineChart;
-using chart::SystemChartSeparators;
 using window::ApplicationTitle;
 using window::DrawingArea;
 using window::SetUpApplication;
@@ -112,6 +113,7 @@ private slots:
     void editsHaveNoLengthLimit();
     void enterPressesTheFocusedButton();
     void startState();
+    void separatorsFollowALocaleChange();
 
     void calculateFromStartingTexts();
     void calculateFailures_data();
@@ -269,6 +271,7 @@ void WindowTest::chartTexts()
     LineChart expected;
     expected.setFont(shown->font());
     expected.setPalette(shown->palette());
+    expected.setSeparators(shown->separators());
     expected.setTitle(shown->title());
     expected.setBottomAxisTitle(bottom);
     expected.setLeftAxisTitle(left);
@@ -403,6 +406,123 @@ void WindowTest::startState()
     QCOMPARE(form->decimalSeparator(), QLocale(name.section(u'.', 0, 0)).decimalPoint().front());
 }
 
+namespace {
+
+// Whether every label of both axes and every legend row is one of the chart's
+// forms of its value in separators (the legend rows are the first points'
+// ys), and whether any of them holds `mark`, so a check of texts that never
+// carry a separator cannot pass.
+bool WrittenWith(const LineChart& chart, const ChartSeparators& separators, const QString& mark,
+                 QString* why)
+{
+    auto either = [&](const QString& text, double value) {
+        return text == FormatChartNumber(value, separators)
+            || text == FormatChartNumber(value, separators, ChartNumberForm::Exponent);
+    };
+    bool marked = false;
+    for (const LineChart::Axis& axis : {chart.bottomAxis(), chart.leftAxis()}) {
+        for (qsizetype t = 0; t < axis.ticks.size(); ++t) {
+            if (!either(axis.labels[t], axis.ticks[t])) {
+                *why = "label " + axis.labels[t];
+                return false;
+            }
+            marked = marked || axis.labels[t].contains(mark);
+        }
+    }
+    const QStringList rows = chart.legendRows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!either(rows[i], chart.yValue(i))) {
+            *why = "legend row " + rows[i];
+            return false;
+        }
+        marked = marked || rows[i].contains(mark);
+    }
+    if (!marked)
+        *why = "no text holds " + mark;
+    return marked;
+}
+
+}  // namespace
+
+// The user switches the regional settings with both charts drawn: the
+// fields are read, and every number of both charts written, with the new
+// separators at once, before any new calculation. Qt keeps QLocale::system()
+// for the life of the process, so the test stands the other locale in for it.
+void WindowTest::separatorsFollowALocaleChange()
+{
+    const bool comma = SystemSeparator() == u',';
+    const QLocale before = QLocale::system();
+    const QLocale after(comma ? QLocale::English : QLocale::Russian,
+                        comma ? QLocale::UnitedStates : QLocale::Russia);
+    const QChar oldPoint = before.decimalPoint().front();
+    const QChar newPoint = after.decimalPoint().front();
+    QCOMPARE_NE(oldPoint, newPoint);
+    const ChartSeparators newSeparators {after.groupSeparator(), QString(newPoint)};
+
+    // b and a with decimals, a small so the populations pass a thousand.
+    auto texts = [](QChar point) {
+        return QStringList {"100", QString("0") + point + "1", QString("0") + point + "1", "4"};
+    };
+    setFieldTexts(CalculationFields, texts(oldPoint));
+    click("Button1");
+    QCOMPARE(reports, QStringList());
+    LineChart* time = chart("Chart1");
+    LineChart* sweep = chart("Chart2");
+    QCOMPARE(time->count(), 100);
+    QCOMPARE(sweep->count(), 10);
+    chart_test::Settle();
+    const QImage timeBefore = time->grab().toImage();
+    const QImage sweepBefore = sweep->grab().toImage();
+
+    form->setLocaleSource([after] { return after; });
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(form.get(), &change);
+    chart_test::Settle();
+
+    QCOMPARE(form->decimalSeparator(), newPoint);
+    for (LineChart* c : {time, sweep}) {
+        QCOMPARE(c->separators(), newSeparators);
+        QString why;
+        // The group separator in the time chart's thousands, the decimal one
+        // in the sweep's b labels.
+        const QString mark = c == time ? after.groupSeparator() : QString(newPoint);
+        QVERIFY2(WrittenWith(*c, newSeparators, mark, &why),
+                 qPrintable(c->objectName() + ": " + why));
+        // What a screen reader hears is written the same way.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c);
+        QVERIFY(face);
+        const QString description = face->text(QAccessible::Description);
+        const QString xs = QStringLiteral("от %1 до %2")
+                               .arg(FormatChartNumber(c->xValue(0), newSeparators),
+                                    FormatChartNumber(c->xValue(c->count() - 1), newSeparators));
+        const QString legend = QStringLiteral("Легенда: ") + c->legendRows().join(u"; ");
+        QVERIFY2(description.contains(xs) && description.contains(legend), qPrintable(description));
+    }
+    // And painted: the charts the user sees changed with their texts.
+    QVERIFY(time->grab().toImage() != timeBefore);
+    QVERIFY(sweep->grab().toImage() != sweepBefore);
+
+    // The fields: the old separator no longer reads, the new one does, and
+    // the same numbers give the same points.
+    const std::vector<double> ys = [&] {
+        std::vector<double> v;
+        for (qsizetype i = 0; i < time->count(); ++i)
+            v.push_back(time->yValue(i));
+        return v;
+    }();
+    click("Button1");
+    QCOMPARE(reports, QStringList {FloatMessage(texts(oldPoint)[1])});
+    reports.clear();
+    setFieldTexts(CalculationFields, texts(newPoint));
+    click("Button1");
+    QCOMPARE(reports, QStringList());
+    QCOMPARE(time->count(), qsizetype(ys.size()));
+    for (qsizetype i = 0; i < time->count(); ++i)
+        QCOMPARE(time->yValue(i), ys[std::size_t(i)]);
+    QString why;
+    QVERIFY2(WrittenWith(*time, newSeparators, after.groupSeparator(), &why), qPrintable(why));
+}
+
 // ------------------------------------------------------------- calculate --
 
 void WindowTest::calculateFromStartingTexts()
@@ -468,7 +588,8 @@ void WindowTest::zoomingInAsFarAsItGoes()
             for (qsizetype t = 0; t < axis.ticks.size(); ++t) {
                 const double span = axis.upper - axis.lower;
                 QVERIFY(axis.ticks[t] >= axis.lower - span && axis.ticks[t] <= axis.upper + span);
-                QCOMPARE(axis.labels[t], FormatChartNumber(axis.ticks[t], SystemChartSeparators()));
+                QCOMPARE(axis.labels[t],
+                         FormatChartNumber(axis.ticks[t], chart_test::SystemSeparators()));
             }
         }
         lastWidth = time->leftAxis().upper - time->leftAxis().lower;
