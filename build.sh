@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 RUN_PACKAGES=(
   g++ cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-wayland
-  libgl-dev libxkbcommon-dev libmpfr-dev qt6-base-private-dev
+  libgl-dev libxkbcommon-dev libxcb1-dev libmpfr-dev qt6-base-private-dev
   fonts-liberation
   xvfb xauth
   file dpkg-dev

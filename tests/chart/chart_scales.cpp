@@ -54,11 +54,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     LineChart chart;
-    chart.setSeparators(chart_test::SystemSeparators());
-    chart.setTitle(QStringLiteral("Численность от времени"));
-    chart.setBottomAxisTitle(QStringLiteral("Время"));
-    chart.setLeftAxisTitle(QStringLiteral("Численность"));
-    chart.resize(297, 185);
+    chart_test::DressAsTimeChart(chart);
     for (int i = 1; i <= 50; ++i)
         chart.append(i, 100 * i);
     chart.show();

@@ -52,11 +52,7 @@ struct ShownChart
     LineChart chart;
     explicit ShownChart(const QVector<QPointF>& points = {}, QSize size = {297, 185})
     {
-        chart.setSeparators(chart_test::SystemSeparators());
-        chart.setTitle(QStringLiteral("Численность от времени"));
-        chart.setBottomAxisTitle(QStringLiteral("Время"));
-        chart.setLeftAxisTitle(QStringLiteral("Численность"));
-        chart.resize(size);
+        chart_test::DressAsTimeChart(chart, size);
         for (const QPointF& p : points)
             chart.append(p.x(), p.y());
         chart.show();

@@ -9,9 +9,11 @@
 #include <QLocale>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QTest>
 #include <QWidget>
 
+#include "chart/line_chart.h"
 #include "chart/line_chart_format.h"
 
 namespace chart_test {
@@ -22,6 +24,16 @@ inline chart::ChartSeparators SystemSeparators()
 {
     const QLocale locale = QLocale::system();
     return {locale.groupSeparator(), locale.decimalPoint()};
+}
+
+// The window's time chart: its titles, its separators, its size.
+inline void DressAsTimeChart(chart::LineChart& chart, QSize size = QSize(297, 185))
+{
+    chart.setSeparators(SystemSeparators());
+    chart.setTitle(QStringLiteral("Численность от времени"));
+    chart.setBottomAxisTitle(QStringLiteral("Время"));
+    chart.setLeftAxisTitle(QStringLiteral("Численность"));
+    chart.resize(size);
 }
 
 // Lets pending repaints happen.

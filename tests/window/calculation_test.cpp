@@ -45,6 +45,17 @@ double Population(int generations, double a, double b, double R)
     return N;
 }
 
+// b, a and R of a calculation's texts (n, b, a, R as typed, with the comma).
+struct Parameters
+{
+    double b, a, R;
+};
+Parameters Read(const QStringList& texts)
+{
+    const QLocale russian(QLocale::Russian);
+    return {russian.toDouble(texts[1]), russian.toDouble(texts[2]), russian.toDouble(texts[3])};
+}
+
 std::vector<double> Sweep(double a, double R)
 {
     std::vector<double> ys;
@@ -128,10 +139,7 @@ void CalculationTest::endsLikeAShortOne()
     // The points a click would have appended: each generation in turn, up
     // to n or to the one that fails.
     const std::int32_t n = texts[0].toInt();
-    const QLocale russian(QLocale::Russian);
-    const double b = russian.toDouble(texts[1]);
-    const double a = russian.toDouble(texts[2]);
-    const double R = russian.toDouble(texts[3]);
+    const auto [b, a, R] = Read(texts);
     LineChart* time = chart("Chart1");
     double N = 100, lowest = N, highest = N, last = N;
     std::int64_t points = 0;
@@ -185,10 +193,7 @@ void CalculationTest::periodicSeriesEndAtOnce()
     QCOMPARE(shows.shown, 0);
     QCOMPARE(reports, QStringList());
 
-    const QLocale russian(QLocale::Russian);
-    const double b = russian.toDouble(texts[1]);
-    const double a = russian.toDouble(texts[2]);
-    const double R = russian.toDouble(texts[3]);
+    const auto [b, a, R] = Read(texts);
     std::vector<double> ys;
     model::ComputeTimeSeries(tail + 2000, a, b, R, [&](model::Point p) { ys.push_back(p.y); });
     LineChart* time = chart("Chart1");
@@ -417,10 +422,7 @@ void CalculationTest::eitherRoadEndsLikeOnePlainComputation()
     QCOMPARE(reports, message.isEmpty() ? QStringList() : QStringList {message});
 
     const std::int32_t n = texts[0].toInt();
-    const QLocale russian(QLocale::Russian);
-    const double b = russian.toDouble(texts[1]);
-    const double a = russian.toDouble(texts[2]);
-    const double R = russian.toDouble(texts[3]);
+    const auto [b, a, R] = Read(texts);
     LineChart* time = chart("Chart1");
     LineChart plain;
     plain.setFont(time->font());

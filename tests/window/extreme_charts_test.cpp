@@ -281,11 +281,7 @@ void ExtremeChartsTest::series()
     QVERIFY(!points.empty());
 
     LineChart chart;
-    chart.setSeparators(chart_test::SystemSeparators());
-    chart.setTitle(QStringLiteral("Численность от времени"));
-    chart.setBottomAxisTitle(QStringLiteral("Время"));
-    chart.setLeftAxisTitle(QStringLiteral("Численность"));
-    chart.resize(297, 185);
+    chart_test::DressAsTimeChart(chart);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     for (const model::Point& p : points)

@@ -33,6 +33,23 @@ std::vector<double> Take(TimeSeriesRun& run)
     return ys;
 }
 
+// Everything the run computes, taken as it comes, as the window does, until
+// finished has been seen and its last batches are in. False if it never
+// finishes.
+bool TakeToTheEnd(TimeSeriesRun& run, const QSignalSpy& finished, std::vector<double>& got)
+{
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            const std::vector<double> ys = Take(run);
+            got.insert(got.end(), ys.begin(), ys.end());
+            return finished.count() > 0;
+        },
+        60000);
+    const std::vector<double> ys = Take(run);
+    got.insert(got.end(), ys.begin(), ys.end());
+    return ended;
+}
+
 // The ys of the first count points of the series.
 std::vector<double> Populations(std::int32_t n, double a, double b, double r)
 {
@@ -94,16 +111,7 @@ void WorkerTest::endsWithItsSeries()
     TimeSeriesRun run(n, a, b, r, Small);
     QSignalSpy finished(&run, &TimeSeriesRun::finished);
     std::vector<double> got;
-    // Taken as it comes, as the window does.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const std::vector<double> ys = Take(run);
-            got.insert(got.end(), ys.begin(), ys.end());
-            return finished.count() > 0;
-        },
-        60000));
-    const std::vector<double> ys = Take(run);
-    got.insert(got.end(), ys.begin(), ys.end());
+    QVERIFY(TakeToTheEnd(run, finished, got));
 
     const TimeSeriesRun::State state = run.state();
     QCOMPARE(int(state.outcome), outcome);
@@ -163,15 +171,7 @@ void WorkerTest::goesOnWhereAnotherStopped()
     TimeSeriesRun run(at, n, a, b, r, Small);
     QCOMPARE(run.taken(), qint64(stopAt));
     QSignalSpy finished(&run, &TimeSeriesRun::finished);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const std::vector<double> ys = Take(run);
-            got.insert(got.end(), ys.begin(), ys.end());
-            return finished.count() > 0;
-        },
-        60000));
-    const std::vector<double> ys = Take(run);
-    got.insert(got.end(), ys.begin(), ys.end());
+    QVERIFY(TakeToTheEnd(run, finished, got));
     const TimeSeriesRun::State state = run.state();
     QCOMPARE(got, whole);
     QCOMPARE(state.period, wholePeriod);
