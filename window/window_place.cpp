@@ -13,10 +13,8 @@
 #include <cstring>
 #include <utility>
 
-#include <xcb/xcb.h>
-
 // X11 is where a window manager frames the window after Qt has placed it.
-#define POPULATION_HAS_XCB 1
+#include <xcb/xcb.h>
 
 namespace window {
 
@@ -62,7 +60,6 @@ FrameWatch::FrameWatch(QWidget* window, std::function<void(bool moved)> changed)
 
 bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-#ifdef POPULATION_HAS_XCB
     if (eventType != "xcb_generic_event_t" || !window_ || !window_->windowHandle())
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -95,16 +92,11 @@ bool FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
                 changed(moved);
         },
         Qt::QueuedConnection);
-#else
-    Q_UNUSED(eventType);
-    Q_UNUSED(message);
-#endif
     return false;
 }
 
 QMargins FrameWatch::statedFrame() const
 {
-#ifdef POPULATION_HAS_XCB
     if (!window_ || !window_->windowHandle())
         return {};
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -136,9 +128,6 @@ QMargins FrameWatch::statedFrame() const
     }
     std::free(reply);
     return frame;
-#else
-    return {};
-#endif
 }
 
 }  // namespace window
