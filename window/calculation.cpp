@@ -35,6 +35,38 @@ TimeSeriesRun::EventFd::~EventFd()
     close(fd);
 }
 
+namespace {
+
+enum class Batch { Full, Ended, Stopped };
+
+// The series from `at` into batch[filled…], until the batch is full, the
+// series has ended, or a stop is asked for. A cancel ends the series where a
+// failure of a generation would, within 1024 of them: each costs the loop
+// one add, and a few microseconds later is as good as at once.
+//
+// A function of its own, with nothing but the model's generation called in
+// its loop: inlined into a caller that hands batches over, the population
+// lives across that call too, and the compiler then keeps it in memory
+// across every generation, a store and a load on its way to the next, some
+// 10 % of a fast generation.
+[[gnu::noinline]] Batch FillBatch(const std::stop_token& stop, model::SeriesProgress& at,
+                                  std::int32_t n, double a, double b, double R,
+                                  std::vector<double>& batch, std::size_t& filled,
+                                  std::uint32_t& asked, std::int64_t& period)
+{
+    bool asking = false;
+    const bool ended = model::ComputeTimeSeriesUntilCycle(
+        at, n, a, b, R, [&](model::Point p) { batch[filled++] = p.y; },
+        [&period](std::int64_t p) { period = p; },
+        [&] {
+            asking = (++asked & 1023) == 0 && stop.stop_requested();
+            return asking || filled == batch.size();
+        });
+    return ended ? Batch::Ended : asking ? Batch::Stopped : Batch::Full;
+}
+
+}  // namespace
+
 TimeSeriesRun::TimeSeriesRun(const model::SeriesProgress& from, std::int32_t n, double a, double b,
                              double R, Limits limits, QObject* parent)
     : QObject(parent)
@@ -62,28 +94,21 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
 {
     std::vector<double> batch(limits_.batchSize);
     std::size_t filled = 0;
-    bool stopped = false;
     std::uint32_t asked = 0;
     Outcome outcome = Outcome::Completed;
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
-        // A cancel ends the series where a failure of a generation would,
-        // within 1024 of them: each costs the loop one add, and a few
-        // microseconds later is as good as at once.
-        const bool ended = model::ComputeTimeSeriesUntilCycle(
-            at, n, a, b, R,
-            [&](model::Point p) {
-                batch[filled++] = p.y;
-                if (filled == batch.size()) {
-                    stopped = !handOver(stop, batch);
-                    filled = stopped ? filled : 0;
-                }
-            },
-            [&period](std::int64_t p) { period = p; },
-            [&] { return stopped || ((++asked & 1023) == 0 && stop.stop_requested()); });
-        if (!ended)
-            outcome = Outcome::Cancelled;
+        for (;;) {
+            const Batch step = FillBatch(stop, at, n, a, b, R, batch, filled, asked, period);
+            if (step == Batch::Ended)
+                break;
+            if (step == Batch::Stopped || !handOver(stop, batch)) {
+                outcome = Outcome::Cancelled;
+                break;
+            }
+            filled = 0;
+        }
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
