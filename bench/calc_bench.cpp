@@ -433,9 +433,9 @@ void Worker(benchmark::State& state)
             TimeSeriesRun::Limits {std::size_t(state.range(1)), std::size_t(state.range(2))});
         std::int64_t taken = 0;
         auto take = [&] {
-            std::deque<std::vector<double>> batches = run.takePopulations();
+            std::deque<TimeSeriesRun::Batch> batches = run.takePopulations();
             for (const auto& batch : batches)
-                taken += std::ssize(batch);
+                taken += std::ssize(batch.ys);
             run.giveBack(std::move(batches));
         };
         QObject::connect(&run, &TimeSeriesRun::filling, take);

@@ -639,6 +639,12 @@ void LineChart::append(double x, double y)
 
 void LineChart::appendTrajectory(double x, std::span<const double> ys, Repaint repaint)
 {
+    appendTrajectory(x, ys, {}, repaint);
+}
+
+void LineChart::appendTrajectory(double x, std::span<const double> ys,
+                                 std::span<const SeriesStore::Extremes> runs, Repaint repaint)
+{
     if (!d->store.isTrajectory() || !std::isfinite(x)) {
         for (std::size_t i = 0; i < ys.size(); ++i)
             append(x + double(i), ys[i]);
@@ -646,7 +652,7 @@ void LineChart::appendTrajectory(double x, std::span<const double> ys, Repaint r
     }
     if (ys.empty())
         return;
-    d->store.addTrajectory(x, ys);
+    d->store.addTrajectory(x, ys, runs);
     d->changed(repaint);
 }
 

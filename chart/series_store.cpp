@@ -125,17 +125,24 @@ void SeriesStore::takeIntoLevels(qsizetype index, const Extremes& e)
 
 void SeriesStore::addTrajectory(double x, std::span<const double> ys)
 {
+    addTrajectory(x, ys, {});
+}
+
+void SeriesStore::addTrajectory(double x, std::span<const double> ys,
+                                std::span<const Extremes> runs)
+{
     Q_ASSERT(next_ && size_ == stored_);
     if (stored_ == 0 && !ys.empty())
         x0_ = x;
+    const bool taken = qsizetype(runs.size()) == Runs(stored_, qsizetype(ys.size()));
     std::size_t i = 0;
-    while (i < ys.size()) {
+    for (std::size_t run = 0; i < ys.size(); ++run) {
         // The points up to the end of the block the next one falls in.
         const qsizetype index = stored_;
         const std::size_t count = std::min(ys.size() - i, std::size_t(B - index % B));
         if (index % B == 0)
             starts_.push_back(GapOrValue(ys[i]));
-        const Extremes e = ExtremesOf(ys.data() + i, count);
+        const Extremes e = taken ? runs[run] : ExtremesOf(ys.data() + i, count);
         stored_ += qsizetype(count);
         size_ = stored_;
         takeIntoLevels(index, e);

@@ -27,6 +27,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -101,6 +102,22 @@ public:
     // extremes taken once a block instead of once a point. x counts only for
     // the first point of all, as with add().
     void addTrajectory(double x, std::span<const double> ys);
+    // The same with the extremes of ys already taken: runs[k] are those of
+    // the k-th run of ys that lies in one block (the trajectory's blocks are
+    // its points from the first by BlockSize), each y as GapOrValue makes
+    // it, as Extremes::take() takes them one by one. Runs(stored, count)
+    // says how many runs the next count points fall into. Whoever computes
+    // the ys can take their extremes on the way, where they cost next to
+    // nothing, and the store then reads one y a block. With another count of
+    // runs, the store takes the extremes itself.
+    void addTrajectory(double x, std::span<const double> ys, std::span<const Extremes> runs);
+    static qsizetype Runs(qsizetype stored, qsizetype count)
+    {
+        if (count <= 0)
+            return 0;
+        const qsizetype first = std::min(count, BlockSize - stored % BlockSize);
+        return 1 + (count - first + BlockSize - 1) / BlockSize;
+    }
     // The last period points stored are one full cycle: the series goes on
     // repeating them, each x one more than the one before, until it holds
     // total points. Needs 1 <= period <= size() <= total and no repeats yet;

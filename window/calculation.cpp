@@ -9,9 +9,11 @@
 
 #include <malloc.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -37,32 +39,75 @@ TimeSeriesRun::EventFd::~EventFd()
 
 namespace {
 
-enum class Batch { Full, Ended, Stopped };
+using Extremes = chart::SeriesStore::Extremes;
+constexpr std::int64_t BlockSize = chart::SeriesStore::BlockSize;
 
-// The series from `at` into batch[filled…], until the batch is full, the
-// series has ended, or a stop is asked for. A cancel ends the series where a
-// failure of a generation would, within 1024 of them: each costs the loop
-// one add, and a few microseconds later is as good as at once.
+// A batch as the worker fills it: ys[0, filled) computed, runs complete up
+// to the run it is in, whose extremes are `run` and which began at ys[begun].
+struct Filling
+{
+    TimeSeriesRun::Batch& batch;
+    std::size_t filled = 0;
+    std::size_t begun = 0;
+    Extremes run;
+
+    // Closes the run it is in, at the end of the batch.
+    void close()
+    {
+        if (filled > begun)
+            batch.runs.push_back(run);
+        begun = filled;
+        run = {};
+    }
+};
+
+enum class Filled { Full, Ended, Stopped };
+
+// The series from `at` on into the batch, until it is full, the series has
+// ended, or a stop is asked for; a failure leaves the batch filled up to
+// it, its last run open. A cancel ends the series where a failure of a
+// generation would, within 1024 of them: each costs the loop one add, and a
+// few microseconds later is as good as at once.
 //
 // A function of its own, with nothing but the model's generation called in
 // its loop: inlined into a caller that hands batches over, the population
 // lives across that call too, and the compiler then keeps it in memory
 // across every generation, a store and a load on its way to the next, some
 // 10 % of a fast generation.
-[[gnu::noinline]] Batch FillBatch(const std::stop_token& stop, model::SeriesProgress& at,
-                                  std::int32_t n, double a, double b, double R,
-                                  std::vector<double>& batch, std::size_t& filled,
-                                  std::uint32_t& asked, std::int64_t& period)
+[[gnu::noinline]] Filled FillBatch(const std::stop_token& stop, model::SeriesProgress& at,
+                                   std::int32_t n, double a, double b, double R, Filling& f,
+                                   std::uint32_t& asked, std::int64_t& period)
 {
+    double* const ys = f.batch.ys.data();
+    const std::size_t size = f.batch.ys.size();
     bool asking = false;
     const bool ended = model::ComputeTimeSeriesUntilCycle(
-        at, n, a, b, R, [&](model::Point p) { batch[filled++] = p.y; },
+        at, n, a, b, R,
+        [&](model::Point p) {
+            ys[f.filled++] = p.y;
+            f.run.take(chart::SeriesStore::GapOrValue(p.y));
+            // Point x is the series' (x − 1)-th: the last of its block?
+            if (static_cast<std::int64_t>(p.x) % BlockSize == 0) {
+                f.batch.runs.push_back(f.run);
+                f.begun = f.filled;
+                f.run = {};
+            }
+        },
         [&period](std::int64_t p) { period = p; },
         [&] {
             asking = (++asked & 1023) == 0 && stop.stop_requested();
-            return asking || filled == batch.size();
+            return asking || f.filled == size;
         });
-    return ended ? Batch::Ended : asking ? Batch::Stopped : Batch::Full;
+    return ended ? Filled::Ended : asking ? Filled::Stopped : Filled::Full;
+}
+
+// A batch for the worker to fill, of the given size.
+void Prepare(TimeSeriesRun::Batch& batch, std::size_t size)
+{
+    if (batch.ys.size() != size)
+        batch.ys = std::vector<double>(size);
+    batch.runs.clear();
+    batch.runs.reserve(size / std::size_t(BlockSize) + 2);
 }
 
 }  // namespace
@@ -92,31 +137,34 @@ void TimeSeriesRun::cancel()
 void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a,
                          double b, double R)
 {
-    std::vector<double> batch(limits_.batchSize);
-    std::size_t filled = 0;
+    Batch batch;
+    Prepare(batch, limits_.batchSize);
+    Filling filling {batch, 0, 0, {}};
     std::uint32_t asked = 0;
     Outcome outcome = Outcome::Completed;
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
         for (;;) {
-            const Batch step = FillBatch(stop, at, n, a, b, R, batch, filled, asked, period);
-            if (step == Batch::Ended)
+            const Filled step = FillBatch(stop, at, n, a, b, R, filling, asked, period);
+            if (step == Filled::Ended)
                 break;
-            if (step == Batch::Stopped || !handOver(stop, batch)) {
+            filling.close();
+            if (step == Filled::Stopped || !handOver(stop, batch)) {
                 outcome = Outcome::Cancelled;
                 break;
             }
-            filled = 0;
+            filling.filled = filling.begun = 0;
         }
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
     }
-    batch.resize(filled);
+    filling.close();
+    batch.ys.resize(filling.filled);
     {
         const std::lock_guard lock(mutex_);
-        if (!batch.empty())
+        if (!batch.ys.empty())
             batches_.push_back(std::move(batch));
         state_.outcome = outcome;
         state_.error = error;
@@ -125,7 +173,7 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
     wake();
 }
 
-bool TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& batch)
+bool TimeSeriesRun::handOver(const std::stop_token& stop, Batch& batch)
 {
     bool ask = false;
     {
@@ -145,8 +193,7 @@ bool TimeSeriesRun::handOver(const std::stop_token& stop, std::vector<double>& b
     // A batch of its own only until the taker gives batches back: after
     // that the same few go round, with no new pages to fault in and no
     // memory the allocator keeps after the run.
-    if (batch.size() != limits_.batchSize)
-        batch = std::vector<double>(limits_.batchSize);
+    Prepare(batch, limits_.batchSize);
     return true;
 }
 
@@ -171,24 +218,24 @@ void TimeSeriesRun::woken()
         emit filling();
 }
 
-std::deque<std::vector<double>> TimeSeriesRun::takePopulations()
+std::deque<TimeSeriesRun::Batch> TimeSeriesRun::takePopulations()
 {
-    std::deque<std::vector<double>> taken;
+    std::deque<Batch> taken;
     {
         const std::lock_guard lock(mutex_);
         taken.swap(batches_);
     }
     room_.notify_all();
-    for (const auto& batch : taken)
-        taken_ += std::ssize(batch);
+    for (const Batch& batch : taken)
+        taken_ += std::ssize(batch.ys);
     return taken;
 }
 
-void TimeSeriesRun::giveBack(std::deque<std::vector<double>>&& batches)
+void TimeSeriesRun::giveBack(std::deque<Batch>&& batches)
 {
     const std::lock_guard lock(mutex_);
-    for (std::vector<double>& batch : batches) {
-        if (batch.size() == limits_.batchSize && spare_.size() < limits_.batchesAhead)
+    for (Batch& batch : batches) {
+        if (batch.ys.size() == limits_.batchSize && spare_.size() < limits_.batchesAhead)
             spare_.push_back(std::move(batch));
     }
 }
@@ -197,8 +244,8 @@ TimeSeriesRun::State TimeSeriesRun::state() const
 {
     const std::lock_guard lock(mutex_);
     State state = state_;
-    for (const auto& batch : batches_)
-        state.waiting += batch.size();
+    for (const Batch& batch : batches_)
+        state.waiting += batch.ys.size();
     return state;
 }
 
@@ -228,19 +275,18 @@ Calculation::Calculation(const Controls& controls, QWidget* window)
     controls_.progress->hide();
 
     // A repaint recomputes a few hundred generations for each pixel column,
-    // some milliseconds, so the chart is repainted five times a second,
-    // enough to show the progress, however often the worker asks for a
-    // take. The window's thread, the click's own 16 ms included, then
-    // spends 7 to 8 % of a run's CPU time on the logarithm path (b = 10,5)
-    // and 11 to 14 % on the integral one (b = 4), where a generation is
-    // cheaper (calc_bench Chaotic, window_share).
+    // some milliseconds: 1 to 2 on the integral path, 6 to 8 on the
+    // logarithm's (b = 10,5). So the strip shows the progress five times a
+    // second, however often the worker asks for a take, and the chart is
+    // repainted with it as long as its repaints stay within 1/PaintShare of
+    // the time: on the logarithm path about three times a second.
     takeTimer_.setInterval(TakeInterval);
-    connect(&takeTimer_, &QTimer::timeout, this, [this] { take(); });
+    connect(&takeTimer_, &QTimer::timeout, this, [this] { take(Show::Paced); });
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(ProgressDelay);
     connect(&showTimer_, &QTimer::timeout, this, [this] {
         if (run_ && !ended_) {
-            take();
+            take(Show::Paced);
             controls_.progress->show();
         }
     });
@@ -260,11 +306,13 @@ void Calculation::start(const model::SeriesProgress& from, std::int32_t n, doubl
     a_ = a;
     R_ = R;
     ended_ = false;
+    painted_ = {};
+    paintCost_ = {};
     focus_ = QApplication::focusWidget();
     controls_.bar->setRange(0, n);
     controls_.bar->setValue(0);
     run_ = std::make_unique<TimeSeriesRun>(from, n, a, b, R, TimeSeriesRun::Limits());
-    connect(run_.get(), &TimeSeriesRun::filling, this, [this] { take(false); });
+    connect(run_.get(), &TimeSeriesRun::filling, this, [this] { take(Show::Nothing); });
     connect(run_.get(), &TimeSeriesRun::finished, this, [this] {
         ended_ = true;
         takeTimer_.stop();
@@ -303,23 +351,45 @@ void Calculation::cancel()
     closeProgress();
 }
 
-void Calculation::take(bool show)
+namespace {
+
+// This thread's CPU time: a repaint's cost without the worker's share of a
+// core they may have to share.
+std::chrono::nanoseconds ThreadTime()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+}  // namespace
+
+void Calculation::take(Show show)
 {
     if (!run_)
         return;
     std::int64_t first = run_->taken() + 1;
-    std::deque<std::vector<double>> batches = run_->takePopulations();
-    for (const std::vector<double>& ys : batches) {
-        controls_.chart->appendTrajectory(double(first), ys, chart::LineChart::Repaint::Later);
-        first += std::ssize(ys);
+    std::deque<TimeSeriesRun::Batch> batches = run_->takePopulations();
+    for (const TimeSeriesRun::Batch& batch : batches) {
+        controls_.chart->appendTrajectory(double(first), batch.ys, batch.runs,
+                                          chart::LineChart::Repaint::Later);
+        first += std::ssize(batch.ys);
         unpainted_ = true;
     }
     run_->giveBack(std::move(batches));
-    if (!show)
+    if (show == Show::Nothing)
         return;
-    if (unpainted_)
+    const auto now = std::chrono::steady_clock::now();
+    if (unpainted_ && show == Show::Now) {
         controls_.chart->update();
-    unpainted_ = false;
+        unpainted_ = false;
+    } else if (unpainted_ && now - painted_ >= PaintShare * paintCost_) {
+        const auto before = ThreadTime();
+        controls_.chart->repaint();
+        paintCost_ = ThreadTime() - before;
+        painted_ = now;
+        unpainted_ = false;
+    }
     // Counts below 2^53, so written exactly.
     controls_.label->setText(QStringLiteral("Расчёт численности от времени: поколение %1 из %2")
                                  .arg(chart::FormatChartNumber(double(run_->taken()), separators_),
@@ -329,7 +399,7 @@ void Calculation::take(bool show)
 
 Calculation::End Calculation::finish()
 {
-    take();
+    take(Show::Now);
     const TimeSeriesRun::State state = run_->state();
     // Inside the worker's own signal, perhaps: it goes when the loop is back,
     // and the batches it kept for the worker go with it.

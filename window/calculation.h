@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "chart/line_chart_format.h"
+#include "chart/series_store.h"
 #include "model/series.h"
 
 class QLabel;
@@ -100,12 +102,24 @@ public:
     ~TimeSeriesRun() override;
 
     void cancel();
-    // The ys of the points after those taken before, in order and in the
-    // batches they were computed in: the first is the y of point taken() + 1
-    // as it was before the call.
-    std::deque<std::vector<double>> takePopulations();
+    // Populations as the worker hands them over: their ys, and the extremes
+    // of each run of them within one of the time chart's blocks of points
+    // (chart::SeriesStore::BlockSize of them from point 1 of the series),
+    // as the chart's appendTrajectory takes them. The worker takes them on
+    // the way, where the generation's own latency hides them; the window's
+    // thread would read every y again.
+    struct Batch
+    {
+        std::vector<double> ys;
+        std::vector<chart::SeriesStore::Extremes> runs;
+    };
+
+    // The points after those taken before, in order and in the batches
+    // they were computed in: the first y is that of point taken() + 1 as it
+    // was before the call.
+    std::deque<Batch> takePopulations();
     // Batches taken, for the worker to fill again; optional.
-    void giveBack(std::deque<std::vector<double>>&& batches);
+    void giveBack(std::deque<Batch>&& batches);
     // The points before the first one to take: those the run started after,
     // and those taken since.
     std::int64_t taken() const { return taken_; }
@@ -118,7 +132,7 @@ signals:
 private:
     void work(std::stop_token stop, model::SeriesProgress at, std::int32_t n, double a, double b,
               double R);
-    bool handOver(const std::stop_token& stop, std::vector<double>& batch);
+    bool handOver(const std::stop_token& stop, Batch& batch);
     void wake();
     void woken();
 
@@ -135,8 +149,8 @@ private:
     const Limits limits_;
     mutable std::mutex mutex_;
     std::condition_variable_any room_;
-    std::deque<std::vector<double>> batches_;
-    std::vector<std::vector<double>> spare_;  // given back, for the worker to fill again
+    std::deque<Batch> batches_;
+    std::vector<Batch> spare_;  // given back, for the worker to fill again
     State state_;
     std::int64_t taken_ = 0;  // the taker's own count
     bool finishedSent_ = false;
@@ -148,12 +162,12 @@ private:
 
 // A long calculation as the window shows it: the time chart takes the
 // worker's points whenever it asks, so the worker never waits and its few
-// batches go round, and is repainted with the strip once every TakeInterval,
-// so the window's thread stays a small share of the work; after
-// ProgressDelay (counted from the click) a
-// progress strip in the window shows how far it is, with «Отмена» (or
-// Escape) to cancel. The
-// window stays usable meanwhile. The end comes in two steps: ended() says
+// batches go round; the strip shows the progress once every TakeInterval,
+// and the chart is repainted with it as often as its repaints take at most
+// 1/PaintShare of the time, so the window's thread stays a small share of
+// the work. After ProgressDelay (counted from the click) the progress strip
+// shows, with «Отмена» (or Escape) to cancel. The window stays usable
+// meanwhile. The end comes in two steps: ended() says
 // the worker is done, and finish(), called by the window when it is ready
 // for a failure's box, appends the last points and ends the run.
 class Calculation : public QObject
@@ -174,6 +188,7 @@ public:
 
     static constexpr int ProgressDelay = 500;  // ms
     static constexpr int TakeInterval = 200;   // ms
+    static constexpr int PaintShare = 50;      // the chart's repaints: 2 % of the time
 
     // window: where Escape cancels and where the focus goes back after a run.
     Calculation(const Controls& controls, QWidget* window);
@@ -213,9 +228,12 @@ signals:
     void ended();
 
 private:
-    // Appends what the worker has computed; with show, also repaints the
-    // chart and the strip.
-    void take(bool show = true);
+    // Appends what the worker has computed; then, unless Nothing, shows the
+    // progress on the strip and the points on the chart: Now, or Paced, at
+    // a repaint of the chart at most every PaintShare times its last
+    // repaint's cost.
+    enum class Show { Nothing, Paced, Now };
+    void take(Show show);
     void cancel();
     void closeProgress();
 
@@ -229,6 +247,8 @@ private:
     double a_ = 0, R_ = 0;
     bool ended_ = false;
     bool unpainted_ = false;  // points appended since the chart's last repaint
+    std::chrono::steady_clock::time_point painted_;  // the last paced repaint
+    std::chrono::nanoseconds paintCost_ {0};         // its cost, in this thread's time
     chart::ChartSeparators separators_;
     // The control that had the focus when the run started; it gets it back
     // should the strip have taken it.

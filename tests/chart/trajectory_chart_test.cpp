@@ -126,6 +126,7 @@ private slots:
     void storeGivesTheKeptPoints();
     void batchExtremesAreThePointsOwn_data();
     void batchExtremesAreThePointsOwn();
+    void runExtremesGivenAreTaken();
     void storeMemoryIsBounded();
     void chartDrawsAsWithEveryPoint_data();
     void chartDrawsAsWithEveryPoint();
@@ -269,21 +270,35 @@ void TrajectoryChartTest::batchExtremesAreThePointsOwn()
     // Whole blocks and the whole series read the extremes kept, nothing
     // recomputed: a next that is called fails the test.
     const Next never = [](double) -> double { throw std::logic_error("recomputed"); };
-    SeriesStore batches, points;
+    // given: the same batches with the extremes of their runs taken a point
+    // at a time, as the worker takes them.
+    SeriesStore batches, given, points;
     batches.reset(never);
+    given.reset(never);
     points.reset(never);
     const qsizetype n = qsizetype(ys.size());
-    for (qsizetype i = 0; i < n; i += batch)
-        batches.addTrajectory(double(i + 1),
-                              std::span<const double>(ys).subspan(
-                                  std::size_t(i), std::size_t(std::min(batch, n - i))));
+    for (qsizetype i = 0; i < n; i += batch) {
+        const auto part = std::span<const double>(ys).subspan(std::size_t(i),
+                                                            std::size_t(std::min(batch, n - i)));
+        batches.addTrajectory(double(i + 1), part);
+        std::vector<SeriesStore::Extremes> runs;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            if (k == 0 || (i + qsizetype(k)) % SeriesStore::BlockSize == 0)
+                runs.emplace_back();
+            runs.back().take(SeriesStore::GapOrValue(part[k]));
+        }
+        QCOMPARE(qsizetype(runs.size()), SeriesStore::Runs(i, qsizetype(part.size())));
+        given.addTrajectory(double(i + 1), part, runs);
+    }
     for (qsizetype i = 0; i < n; ++i)
         points.add(double(i + 1), SeriesStore::GapOrValue(ys[i]));
     for (qsizetype first = 0; first < n; first += SeriesStore::BlockSize) {
         const qsizetype end = std::min(n, first + SeriesStore::BlockSize);
         for (const auto& [from, to] : {std::pair(first, end), std::pair(qsizetype(0), end)}) {
-            const SeriesStore::Extremes got = batches.yExtremes(from, to);
             const SeriesStore::Extremes want = points.yExtremes(from, to);
+            const SeriesStore::Extremes fromRuns = given.yExtremes(from, to);
+            QVERIFY(Same(fromRuns.min, want.min) && Same(fromRuns.max, want.max));
+            const SeriesStore::Extremes got = batches.yExtremes(from, to);
             QVERIFY2(Same(got.min, want.min) && Same(got.max, want.max),
                      qPrintable(QString("[%1, %2): %3 %4, not %5 %6")
                                     .arg(from)
@@ -294,6 +309,33 @@ void TrajectoryChartTest::batchExtremesAreThePointsOwn()
                                     .arg(want.max)));
         }
     }
+}
+
+// The extremes handed in with a batch are the ones the store answers with:
+// it does not read the ys again. Handed in for another split of the batch,
+// they are not used.
+void TrajectoryChartTest::runExtremesGivenAreTaken()
+{
+    const Next never = [](double) -> double { throw std::logic_error("recomputed"); };
+    const std::vector<double> ys(512, 1.0);  // blocks [0, 256) and [256, 512)
+    SeriesStore::Extremes first, second;
+    first.take(-5);
+    second.take(7);
+    SeriesStore taken, split;
+    taken.reset(never);
+    split.reset(never);
+    const std::vector<SeriesStore::Extremes> runs {first, second};
+    taken.addTrajectory(1, ys, runs);
+    QCOMPARE(taken.yExtremes(0, 256).min, -5.0);
+    QCOMPARE(taken.yExtremes(256, 512).max, 7.0);
+    QCOMPARE(taken.yExtremes(0, 512).max, 7.0);
+    // One run for 512 points across a block's end: the store's own.
+    split.addTrajectory(1, ys, std::span(runs).first(1));
+    QCOMPARE(split.yExtremes(0, 256).min, 1.0);
+    QCOMPARE(split.yExtremes(0, 512).max, 1.0);
+    QCOMPARE(SeriesStore::Runs(250, 300), qsizetype(3));
+    QCOMPARE(SeriesStore::Runs(256, 256), qsizetype(1));
+    QCOMPARE(SeriesStore::Runs(7, 0), qsizetype(0));
 }
 
 void TrajectoryChartTest::storeMemoryIsBounded()

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,12 +26,31 @@ constexpr std::int32_t Many = 100'000'000;
 const TimeSeriesRun::Limits Small {16, 4};
 constexpr std::size_t Bound = 16 * 4;
 
-// What the run has computed since the last take, in one.
+// What the run has computed since the last take, in one. Each batch comes
+// with the extremes of its runs within the chart's blocks, counted from
+// point 1: a test fails where they are not those of its ys.
 std::vector<double> Take(TimeSeriesRun& run)
 {
+    using Extremes = chart::SeriesStore::Extremes;
     std::vector<double> ys;
-    for (const std::vector<double>& batch : run.takePopulations())
-        ys.insert(ys.end(), batch.begin(), batch.end());
+    qsizetype index = run.taken();
+    for (const TimeSeriesRun::Batch& batch : run.takePopulations()) {
+        std::vector<Extremes> want;
+        for (std::size_t k = 0; k < batch.ys.size(); ++k, ++index) {
+            if (k == 0 || index % chart::SeriesStore::BlockSize == 0)
+                want.emplace_back();
+            want.back().take(chart::SeriesStore::GapOrValue(batch.ys[k]));
+        }
+        const bool same = std::equal(
+            want.begin(), want.end(), batch.runs.begin(), batch.runs.end(),
+            [](const Extremes& x, const Extremes& y) {
+                return std::bit_cast<std::uint64_t>(x.min) == std::bit_cast<std::uint64_t>(y.min)
+                    && std::bit_cast<std::uint64_t>(x.max) == std::bit_cast<std::uint64_t>(y.max);
+            });
+        if (!same)
+            QTest::qFail("a batch's runs are not the extremes of its ys", __FILE__, __LINE__);
+        ys.insert(ys.end(), batch.ys.begin(), batch.ys.end());
+    }
     return ys;
 }
 
