@@ -150,6 +150,16 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys,
     }
 }
 
+void SeriesStore::TakeRuns(qsizetype stored, std::span<const double> ys,
+                           std::vector<Extremes>& runs)
+{
+    for (std::size_t i = 0; i < ys.size();) {
+        const std::size_t count = std::min(ys.size() - i, std::size_t(B - (stored + qsizetype(i)) % B));
+        runs.push_back(ExtremesOf(ys.data() + i, count));
+        i += count;
+    }
+}
+
 void SeriesStore::rebuildFrom(qsizetype index)
 {
     // Every entry from the one holding index on, level by level.

@@ -105,11 +105,11 @@ public:
     // The same with the extremes of ys already taken: runs[k] are those of
     // the k-th run of ys that lies in one block (the trajectory's blocks are
     // its points from the first by BlockSize), each y as GapOrValue makes
-    // it, as Extremes::take() takes them one by one. Runs(stored, count)
-    // says how many runs the next count points fall into. Whoever computes
-    // the ys can take their extremes on the way, where they cost next to
-    // nothing, and the store then reads one y a block. With another count of
-    // runs, the store takes the extremes itself.
+    // it, as Extremes::take() takes them one by one; TakeRuns takes them so.
+    // Runs(stored, count) says how many runs the next count points fall
+    // into. Whoever computes the ys can take their extremes while the ys are
+    // still in its cache, on its own thread, and the store then reads one y
+    // a block. With another count of runs, the store takes them itself.
     void addTrajectory(double x, std::span<const double> ys, std::span<const Extremes> runs);
     static qsizetype Runs(qsizetype stored, qsizetype count)
     {
@@ -118,6 +118,9 @@ public:
         const qsizetype first = std::min(count, BlockSize - stored % BlockSize);
         return 1 + (count - first + BlockSize - 1) / BlockSize;
     }
+    // The runs of ys, the points after the first `stored` of a trajectory,
+    // appended to runs: what addTrajectory takes, taken as it takes them.
+    static void TakeRuns(qsizetype stored, std::span<const double> ys, std::vector<Extremes>& runs);
     // The last period points stored are one full cycle: the series goes on
     // repeating them, each x one more than the one before, until it holds
     // total points. Needs 1 <= period <= size() <= total and no repeats yet;

@@ -39,35 +39,13 @@ TimeSeriesRun::EventFd::~EventFd()
 
 namespace {
 
-using Extremes = chart::SeriesStore::Extremes;
-constexpr std::int64_t BlockSize = chart::SeriesStore::BlockSize;
-
-// A batch as the worker fills it: ys[0, filled) computed, runs complete up
-// to the run it is in, whose extremes are `run` and which began at ys[begun].
-struct Filling
-{
-    TimeSeriesRun::Batch& batch;
-    std::size_t filled = 0;
-    std::size_t begun = 0;
-    Extremes run;
-
-    // Closes the run it is in, at the end of the batch.
-    void close()
-    {
-        if (filled > begun)
-            batch.runs.push_back(run);
-        begun = filled;
-        run = {};
-    }
-};
-
 enum class Filled { Full, Ended, Stopped };
 
-// The series from `at` on into the batch, until it is full, the series has
-// ended, or a stop is asked for; a failure leaves the batch filled up to
-// it, its last run open. A cancel ends the series where a failure of a
-// generation would, within 1024 of them: each costs the loop one add, and a
-// few microseconds later is as good as at once.
+// The series from `at` on into batch[filled…], until the batch is full,
+// the series has ended, or a stop is asked for; a failure leaves the batch
+// filled up to it. A cancel ends the series where a failure of a generation
+// would, within 1024 of them: each costs the loop one add, and a few
+// microseconds later is as good as at once.
 //
 // A function of its own, with nothing but the model's generation called in
 // its loop: inlined into a caller that hands batches over, the population
@@ -75,30 +53,28 @@ enum class Filled { Full, Ended, Stopped };
 // across every generation, a store and a load on its way to the next, some
 // 10 % of a fast generation.
 [[gnu::noinline]] Filled FillBatch(const std::stop_token& stop, model::SeriesProgress& at,
-                                   std::int32_t n, double a, double b, double R, Filling& f,
+                                   std::int32_t n, double a, double b, double R,
+                                   std::vector<double>& batch, std::size_t& filled,
                                    std::uint32_t& asked, std::int64_t& period)
 {
-    double* const ys = f.batch.ys.data();
-    const std::size_t size = f.batch.ys.size();
+    double* const ys = batch.data();
+    const std::size_t size = batch.size();
     bool asking = false;
     const bool ended = model::ComputeTimeSeriesUntilCycle(
-        at, n, a, b, R,
-        [&](model::Point p) {
-            ys[f.filled++] = p.y;
-            f.run.take(chart::SeriesStore::GapOrValue(p.y));
-            // Point x is the series' (x − 1)-th: the last of its block?
-            if (static_cast<std::int64_t>(p.x) % BlockSize == 0) {
-                f.batch.runs.push_back(f.run);
-                f.begun = f.filled;
-                f.run = {};
-            }
-        },
+        at, n, a, b, R, [&](model::Point p) { ys[filled++] = p.y; },
         [&period](std::int64_t p) { period = p; },
         [&] {
             asking = (++asked & 1023) == 0 && stop.stop_requested();
-            return asking || f.filled == size;
+            return asking || filled == size;
         });
     return ended ? Filled::Ended : asking ? Filled::Stopped : Filled::Full;
+}
+
+// The batch's runs, taken while its ys are in this thread's cache: on the
+// window's thread, some time later, they would come from memory.
+void TakeRuns(TimeSeriesRun::Batch& batch, std::size_t filled, std::int64_t first)
+{
+    chart::SeriesStore::TakeRuns(qsizetype(first), std::span(batch.ys).first(filled), batch.runs);
 }
 
 // A batch for the worker to fill, of the given size.
@@ -107,7 +83,7 @@ void Prepare(TimeSeriesRun::Batch& batch, std::size_t size)
     if (batch.ys.size() != size)
         batch.ys = std::vector<double>(size);
     batch.runs.clear();
-    batch.runs.reserve(size / std::size_t(BlockSize) + 2);
+    batch.runs.reserve(size / std::size_t(chart::SeriesStore::BlockSize) + 2);
 }
 
 }  // namespace
@@ -139,29 +115,32 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
 {
     Batch batch;
     Prepare(batch, limits_.batchSize);
-    Filling filling {batch, 0, 0, {}};
+    std::size_t filled = 0;
+    std::int64_t first = at.emitted;  // the points before the batch
     std::uint32_t asked = 0;
     Outcome outcome = Outcome::Completed;
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
         for (;;) {
-            const Filled step = FillBatch(stop, at, n, a, b, R, filling, asked, period);
+            const Filled step = FillBatch(stop, at, n, a, b, R, batch.ys, filled, asked, period);
             if (step == Filled::Ended)
                 break;
-            filling.close();
+            TakeRuns(batch, filled, first);
             if (step == Filled::Stopped || !handOver(stop, batch)) {
                 outcome = Outcome::Cancelled;
                 break;
             }
-            filling.filled = filling.begun = 0;
+            first += std::int64_t(filled);
+            filled = 0;
         }
     } catch (...) {
         outcome = Outcome::Failed;
         error = std::current_exception();
     }
-    filling.close();
-    batch.ys.resize(filling.filled);
+    if (outcome != Outcome::Cancelled)
+        TakeRuns(batch, filled, first);
+    batch.ys.resize(filled);
     {
         const std::lock_guard lock(mutex_);
         if (!batch.ys.empty())
