@@ -18,9 +18,9 @@ constexpr qsizetype B = SeriesStore::BlockSize;
 // The extremes of ys with each y as GapOrValue makes it, the same bits as
 // taking them one by one. On the integral path a generation costs about
 // 25 ns, and taking a point at a time (a finiteness test and four compares
-// with their signs) cost a tenth of that on the window's thread; two lanes
-// without a branch cost a few hundredths.
-SeriesStore::Extremes ExtremesOf(const double* ys, std::size_t count)
+// with their signs) cost a tenth of that; two lanes without a branch cost a
+// few hundredths.
+SeriesStore::Extremes ExactExtremesOf(const double* ys, std::size_t count)
 {
     SeriesStore::Extremes e;
     std::size_t k = 0;
@@ -62,6 +62,61 @@ SeriesStore::Extremes ExtremesOf(const double* ys, std::size_t count)
     for (; k < count; ++k)
         e.take(SeriesStore::GapOrValue(ys[k]));
     return e;
+}
+
+// The same, first by plain minima and maxima, four lanes at a time: a y that
+// is not a number leaves them as they are, as a gap should. They differ from
+// the exact rule only where an extreme is an infinity (a gap too) or a zero
+// (whose sign the order of equal zeros would decide), and such a run is
+// taken again by the rule. A population is never either, bar a series that
+// dies out, so a run of them costs about a third of the rule's.
+SeriesStore::Extremes ExtremesOf(const double* ys, std::size_t count)
+{
+#if defined(__SSE2__)
+    if (count >= 4) {
+        const __m128d inf = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        const __m128d minusInf = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+        __m128d lo0 = inf, lo1 = inf, hi0 = minusInf, hi1 = minusInf;
+        std::size_t k = 0;
+        // minpd and maxpd give their second operand when either is not a
+        // number: the extreme so far.
+        for (; k + 4 <= count; k += 4) {
+            const __m128d y0 = _mm_loadu_pd(ys + k);
+            const __m128d y1 = _mm_loadu_pd(ys + k + 2);
+            lo0 = _mm_min_pd(y0, lo0);
+            hi0 = _mm_max_pd(y0, hi0);
+            lo1 = _mm_min_pd(y1, lo1);
+            hi1 = _mm_max_pd(y1, hi1);
+        }
+        for (; k + 2 <= count; k += 2) {
+            const __m128d y = _mm_loadu_pd(ys + k);
+            lo0 = _mm_min_pd(y, lo0);
+            hi0 = _mm_max_pd(y, hi0);
+        }
+        alignas(16) double l[4], h[4];
+        _mm_store_pd(l, lo0);
+        _mm_store_pd(l + 2, lo1);
+        _mm_store_pd(h, hi0);
+        _mm_store_pd(h + 2, hi1);
+        SeriesStore::Extremes e;
+        for (int lane = 0; lane < 4; ++lane) {
+            e.min = l[lane] < e.min ? l[lane] : e.min;
+            e.max = h[lane] > e.max ? h[lane] : e.max;
+        }
+        for (; k < count; ++k) {
+            const double y = ys[k];
+            e.min = y < e.min ? y : e.min;
+            e.max = y > e.max ? y : e.max;
+        }
+        const bool plain = e.min != 0 && e.max != 0 && e.min != -std::numeric_limits<double>::infinity()
+            && e.max != std::numeric_limits<double>::infinity();
+        // Only not-a-numbers: the loop's starting values, as the rule leaves
+        // them too.
+        if (plain)
+            return e;
+    }
+#endif
+    return ExactExtremesOf(ys, count);
 }
 
 }  // namespace

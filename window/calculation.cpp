@@ -57,16 +57,29 @@ enum class Filled { Full, Ended, Stopped };
                                    std::vector<double>& batch, std::size_t& filled,
                                    std::uint32_t& asked, std::int64_t& period)
 {
+    // The counts in locals too, which stay in registers across the calls;
+    // written back on the way out, a failure's included.
     double* const ys = batch.data();
     const std::size_t size = batch.size();
+    std::size_t count = filled;
+    std::uint32_t calls = asked;
     bool asking = false;
-    const bool ended = model::ComputeTimeSeriesUntilCycle(
-        at, n, a, b, R, [&](model::Point p) { ys[filled++] = p.y; },
-        [&period](std::int64_t p) { period = p; },
-        [&] {
-            asking = (++asked & 1023) == 0 && stop.stop_requested();
-            return asking || filled == size;
-        });
+    bool ended = false;
+    try {
+        ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R, [&](model::Point p) { ys[count++] = p.y; },
+            [&period](std::int64_t p) { period = p; },
+            [&] {
+                asking = (++calls & 1023) == 0 && stop.stop_requested();
+                return asking || count == size;
+            });
+    } catch (...) {
+        filled = count;
+        asked = calls;
+        throw;
+    }
+    filled = count;
+    asked = calls;
     return ended ? Filled::Ended : asking ? Filled::Stopped : Filled::Full;
 }
 

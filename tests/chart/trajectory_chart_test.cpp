@@ -248,6 +248,10 @@ void TrajectoryChartTest::batchExtremesAreThePointsOwn_data()
         {nan, 2.5, -inf},
         {-0.0, nan, -0.0},
         {3.0, -inf, 0.0, 1e308, -1e308, 5e-324},
+        // No zero and no infinity at an extreme: plain minima and maxima.
+        {nan, 2.5, -1.5},
+        {nan},
+        {5e-324, -3.0, 7.0, 2.0, -0.0, 0.0},
     };
     for (std::size_t p = 0; p < patterns.size(); ++p) {
         for (const qsizetype batch : {qsizetype(1), qsizetype(3), qsizetype(255), qsizetype(700)}) {
