@@ -15,10 +15,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "chart/line_chart.h"
+#include "chart/series_store.h"
 #include "model/recurrence.h"
 #include "model/series.h"
 #include "text/number_text.h"
@@ -116,8 +120,8 @@ void TForm1::Button1Click()
     const double a = readNumber(ui->Edit8);
     const double R = readNumber(ui->Edit9);
 
-    // Step 3: each point is appended as it is emitted, so a generation that
-    // fails leaves the points before it. The points are one trajectory, so
+    // Step 3: the points are appended as they are computed, a stretch at a
+    // time, so a generation that fails leaves the points before it. The points are one trajectory, so
     // the chart may keep checkpoints of a long one and recompute the rest;
     // once the series repeats itself, the chart repeats its cycle up to n.
     // The click computes for its budget, about a frame, so the window never
@@ -128,22 +132,44 @@ void TForm1::Button1Click()
     const auto deadline = clickBudget_ < std::chrono::steady_clock::time_point::max() - clicked
         ? clicked + clickBudget_
         : std::chrono::steady_clock::time_point::max();
+    // The clock every 1024 generations: some 30 µs on the integral path,
+    // 100 µs on the logarithm path.
+    const auto late = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
+    // The points go to the chart a stretch at a time, as the worker hands
+    // them over, the stretch's extremes taken while it is in the cache.
+    std::vector<double> ys(ClickStretch);
+    std::vector<chart::SeriesStore::Extremes> runs;
     std::uint32_t asked = 0;
     model::SeriesProgress at;
     window::Calculation::End end {window::TimeSeriesRun::Outcome::Completed, {}, 0, n, a, R};
     try {
-        const bool ended = model::ComputeTimeSeriesUntilCycle(
-            at, n, a, b, R, [this](model::Point p) { ui->Chart1->append(p.x, p.y); },
-            [&end](std::int64_t period) { end.period = period; },
-            // The clock every 1024 generations: some 30 µs on the integral
-            // path, 100 µs on the logarithm path.
-            [&] { return (asked++ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline; });
-        if (!ended) {
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - clicked);
-            calculation_->start(at, n, a, b, R,
-                                window::Calculation::ProgressDelay - int(spent.count()));
-            return;
+        for (;;) {
+            const std::int64_t first = at.emitted;
+            std::size_t filled = 0;
+            const auto append = [&] {
+                const auto stretch = std::span<const double>(ys).first(filled);
+                runs.clear();
+                chart::SeriesStore::TakeRuns(qsizetype(first), stretch, runs);
+                ui->Chart1->appendTrajectory(double(first + 1), stretch, runs,
+                                             chart::LineChart::Repaint::Now);
+            };
+            window::Filled step = window::Filled::Full;
+            try {
+                step = window::FillPopulations(at, n, a, b, R, ys, filled, asked, end.period, late);
+            } catch (...) {
+                append();
+                throw;
+            }
+            append();
+            if (step == window::Filled::Ended)
+                break;
+            if (step == window::Filled::Stopped) {
+                const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - clicked);
+                calculation_->start(at, n, a, b, R,
+                                    window::Calculation::ProgressDelay - int(spent.count()));
+                return;
+            }
         }
     } catch (...) {
         end.outcome = window::TimeSeriesRun::Outcome::Failed;

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,8 @@ public:
     // within it appears at once; a longer one goes on in a worker thread
     // while the window goes on. Settable for tests that take either road.
     static constexpr std::chrono::milliseconds ClickBudget {16};
+    // The points the click computes before it hands them to the chart.
+    static constexpr std::size_t ClickStretch = 4096;
     void setClickBudget(std::chrono::steady_clock::duration budget) { clickBudget_ = budget; }
     // True from the start of a long calculation until its end: its last
     // point taken, and the b chart drawn, its error shown or its cancel done.

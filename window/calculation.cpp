@@ -39,50 +39,6 @@ TimeSeriesRun::EventFd::~EventFd()
 
 namespace {
 
-enum class Filled { Full, Ended, Stopped };
-
-// The series from `at` on into batch[filled…], until the batch is full,
-// the series has ended, or a stop is asked for; a failure leaves the batch
-// filled up to it. A cancel ends the series where a failure of a generation
-// would, within 1024 of them: each costs the loop one add, and a few
-// microseconds later is as good as at once.
-//
-// A function of its own, with nothing but the model's generation called in
-// its loop: inlined into a caller that hands batches over, the population
-// lives across that call too, and the compiler then keeps it in memory
-// across every generation, a store and a load on its way to the next, some
-// 10 % of a fast generation.
-[[gnu::noinline]] Filled FillBatch(const std::stop_token& stop, model::SeriesProgress& at,
-                                   std::int32_t n, double a, double b, double R,
-                                   std::vector<double>& batch, std::size_t& filled,
-                                   std::uint32_t& asked, std::int64_t& period)
-{
-    // The counts in locals too, which stay in registers across the calls;
-    // written back on the way out, a failure's included.
-    double* const ys = batch.data();
-    const std::size_t size = batch.size();
-    std::size_t count = filled;
-    std::uint32_t calls = asked;
-    bool asking = false;
-    bool ended = false;
-    try {
-        ended = model::ComputeTimeSeriesUntilCycle(
-            at, n, a, b, R, [&](model::Point p) { ys[count++] = p.y; },
-            [&period](std::int64_t p) { period = p; },
-            [&] {
-                asking = (++calls & 1023) == 0 && stop.stop_requested();
-                return asking || count == size;
-            });
-    } catch (...) {
-        filled = count;
-        asked = calls;
-        throw;
-    }
-    filled = count;
-    asked = calls;
-    return ended ? Filled::Ended : asking ? Filled::Stopped : Filled::Full;
-}
-
 // The batch's runs, taken while its ys are in this thread's cache: on the
 // window's thread, some time later, they would come from memory.
 void TakeRuns(TimeSeriesRun::Batch& batch, std::size_t filled, std::int64_t first)
@@ -135,8 +91,11 @@ void TimeSeriesRun::work(std::stop_token stop, model::SeriesProgress at, std::in
     std::exception_ptr error;
     std::int64_t period = 0;
     try {
+        // A cancel ends the series where a failure of a generation would,
+        // within 1024 of them: a few microseconds later is as good as at once.
         for (;;) {
-            const Filled step = FillBatch(stop, at, n, a, b, R, batch.ys, filled, asked, period);
+            const Filled step = FillPopulations(at, n, a, b, R, batch.ys, filled, asked, period,
+                                                [&stop] { return stop.stop_requested(); });
             if (step == Filled::Ended)
                 break;
             TakeRuns(batch, filled, first);

@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -35,6 +36,54 @@ class LineChart;
 }
 
 namespace window {
+
+// How FillPopulations stopped.
+enum class Filled { Full, Ended, Stopped };
+
+// The time series from `at` on into ys[filled…], moving both on: until ys is
+// full, the series has ended (period set should it repeat itself, as
+// model::ComputeTimeSeriesUntilCycle says), or stop() says true, asked
+// before the first generation and then once every 1024 (counted in asked,
+// across calls). A ModelError goes through with ys filled up to the
+// generation that failed and `at` where the call began. The click and the
+// worker both compute a series so.
+//
+// Never inlined, so that nothing but the model's generation is called in
+// its loop: inlined into a caller that also calls something else for each
+// stretch of the series, the population lives across that call too, and
+// the compiler then keeps it in memory across every generation, a store
+// and a load on its way to the next, some 10 % of a fast generation.
+template <class Stop>
+[[gnu::noinline]] Filled FillPopulations(model::SeriesProgress& at, std::int32_t n, double a,
+                                         double b, double R, std::span<double> ys,
+                                         std::size_t& filled, std::uint32_t& asked,
+                                         std::int64_t& period, Stop&& stop)
+{
+    // The counts in locals, which stay in registers across the calls;
+    // written back on the way out, a failure's included.
+    double* const out = ys.data();
+    const std::size_t size = ys.size();
+    std::size_t count = filled;
+    std::uint32_t calls = asked;
+    bool asking = false;
+    bool ended = false;
+    try {
+        ended = model::ComputeTimeSeriesUntilCycle(
+            at, n, a, b, R, [&](model::Point p) { out[count++] = p.y; },
+            [&period](std::int64_t p) { period = p; },
+            [&] {
+                asking = (calls++ & 1023) == 0 && stop();
+                return asking || count == size;
+            });
+    } catch (...) {
+        filled = count;
+        asked = calls;
+        throw;
+    }
+    filled = count;
+    asked = calls;
+    return ended ? Filled::Ended : asking ? Filled::Stopped : Filled::Full;
+}
 
 // The time series of n generations, computed on a worker thread.
 //
