@@ -3,6 +3,7 @@
 // than a click computes goes on while the window answers, shows its
 // progress in the window, can be cancelled, and ends like a short one.
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -55,6 +56,21 @@ Parameters Read(const QStringList& texts)
     const QLocale russian(QLocale::Russian);
     return {russian.toDouble(texts[1]), russian.toDouble(texts[2]), russian.toDouble(texts[3])};
 }
+
+// Counts a widget's paints.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 std::vector<double> Sweep(double a, double R)
 {
@@ -249,9 +265,13 @@ void CalculationTest::progressAfterADelayAndTheWindowStaysUsable()
     QCOMPARE(edit("Edit3")->text(), QStringLiteral("0"));
     QVERIFY(form->isCalculating());
 
-    // The chart shows the progress as it goes.
+    // The chart shows the progress as it goes: its points, painted again
+    // and again while the run goes on.
     const qsizetype shown = chart("Chart1")->count();
     QTRY_VERIFY_WITH_TIMEOUT(chart("Chart1")->count() > shown, Wait);
+    const PaintCount painted(chart("Chart1"));
+    QTRY_VERIFY_WITH_TIMEOUT(painted.paints >= 3, Wait);
+    QVERIFY(form->isCalculating());
     QCOMPARE(reports, QStringList());
 }
 
