@@ -643,7 +643,7 @@ void LineChart::appendTrajectory(double x, std::span<const double> ys, Repaint r
 }
 
 void LineChart::appendTrajectory(double x, std::span<const double> ys,
-                                 std::span<const SeriesStore::Extremes> runs, Repaint repaint)
+                                 std::span<const SeriesStore::Run> runs, Repaint repaint)
 {
     if (!d->store.isTrajectory() || !std::isfinite(x)) {
         for (std::size_t i = 0; i < ys.size(); ++i)

@@ -86,10 +86,10 @@ public:
     // and repaints at its own pace (update()) saves the repaints between.
     enum class Repaint { Now, Later };
     void appendTrajectory(double x, std::span<const double> ys, Repaint repaint = Repaint::Now);
-    // The same with the extremes of ys already taken, as
+    // The same with the runs of ys already taken, as
     // SeriesStore::addTrajectory takes them.
     void appendTrajectory(double x, std::span<const double> ys,
-                          std::span<const SeriesStore::Extremes> runs, Repaint repaint);
+                          std::span<const SeriesStore::Run> runs, Repaint repaint);
     // Clears the series for the trajectory of a recurrence: the points
     // appended until the next clear are (x0, y0), (x0 + 1, next(y0)),
     // (x0 + 2, next(next(y0))), … The chart then keeps a checkpoint and the

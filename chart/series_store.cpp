@@ -184,7 +184,7 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys)
 }
 
 void SeriesStore::addTrajectory(double x, std::span<const double> ys,
-                                std::span<const Extremes> runs)
+                                std::span<const Run> runs)
 {
     Q_ASSERT(next_ && size_ == stored_);
     if (stored_ == 0 && !ys.empty())
@@ -196,8 +196,8 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys,
         const qsizetype index = stored_;
         const std::size_t count = std::min(ys.size() - i, std::size_t(B - index % B));
         if (index % B == 0)
-            starts_.push_back(GapOrValue(ys[i]));
-        const Extremes e = taken ? runs[run] : ExtremesOf(ys.data() + i, count);
+            starts_.push_back(GapOrValue(taken ? runs[run].first : ys[i]));
+        const Extremes e = taken ? runs[run].extremes : ExtremesOf(ys.data() + i, count);
         stored_ += qsizetype(count);
         size_ = stored_;
         takeIntoLevels(index, e);
@@ -206,11 +206,11 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys,
 }
 
 void SeriesStore::TakeRuns(qsizetype stored, std::span<const double> ys,
-                           std::vector<Extremes>& runs)
+                           std::vector<Run>& runs)
 {
     for (std::size_t i = 0; i < ys.size();) {
         const std::size_t count = std::min(ys.size() - i, std::size_t(B - (stored + qsizetype(i)) % B));
-        runs.push_back(ExtremesOf(ys.data() + i, count));
+        runs.push_back({ys[i], ExtremesOf(ys.data() + i, count)});
         i += count;
     }
 }

@@ -102,15 +102,21 @@ public:
     // extremes taken once a block instead of once a point. x counts only for
     // the first point of all, as with add().
     void addTrajectory(double x, std::span<const double> ys);
-    // The same with the extremes of ys already taken: runs[k] are those of
-    // the k-th run of ys that lies in one block (the trajectory's blocks are
-    // its points from the first by BlockSize), each y as GapOrValue makes
-    // it, as Extremes::take() takes them one by one; TakeRuns takes them so.
+    // A run of a trajectory's points that lies in one block (the
+    // trajectory's blocks are its points from the first by BlockSize): its
+    // first y, and the extremes of its ys, each as GapOrValue makes it, as
+    // Extremes::take() takes them one by one.
+    struct Run
+    {
+        double first;
+        Extremes extremes;
+    };
+    // The same with ys's runs already taken (TakeRuns takes them so):
     // Runs(stored, count) says how many runs the next count points fall
-    // into. Whoever computes the ys can take their extremes while the ys are
-    // still in its cache, on its own thread, and the store then reads one y
-    // a block. With another count of runs, the store takes them itself.
-    void addTrajectory(double x, std::span<const double> ys, std::span<const Extremes> runs);
+    // into. Whoever computes the ys can take them while the ys are still in
+    // its cache, on its own thread, and the store then reads no y at all.
+    // With another count of runs, the store takes them itself.
+    void addTrajectory(double x, std::span<const double> ys, std::span<const Run> runs);
     static qsizetype Runs(qsizetype stored, qsizetype count)
     {
         if (count <= 0)
@@ -120,7 +126,7 @@ public:
     }
     // The runs of ys, the points after the first `stored` of a trajectory,
     // appended to runs: what addTrajectory takes, taken as it takes them.
-    static void TakeRuns(qsizetype stored, std::span<const double> ys, std::vector<Extremes>& runs);
+    static void TakeRuns(qsizetype stored, std::span<const double> ys, std::vector<Run>& runs);
     // The last period points stored are one full cycle: the series goes on
     // repeating them, each x one more than the one before, until it holds
     // total points. Needs 1 <= period <= size() <= total and no repeats yet;

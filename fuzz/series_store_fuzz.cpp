@@ -126,17 +126,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<double> pending;
     const std::size_t runLength = std::size_t(in.ConsumeIntegralInRange(1, 5000));
     double pendingX = 1;
-    // Now and then with the extremes of its runs within blocks taken a point
-    // at a time on the way, as the worker hands them over.
+    // Now and then with its runs within blocks (first y, extremes) taken a
+    // point at a time, as the worker hands them over.
     const bool withRuns = in.ConsumeBool();
     auto flush = [&] {
         if (!pending.empty() && withRuns) {
-            std::vector<SeriesStore::Extremes> runs;
+            std::vector<SeriesStore::Run> runs;
             const auto stored = qsizetype(pendingX) - 1;
             for (std::size_t k = 0; k < pending.size(); ++k) {
                 if (k == 0 || (stored + qsizetype(k)) % SeriesStore::BlockSize == 0)
-                    runs.emplace_back();
-                runs.back().take(SeriesStore::GapOrValue(pending[k]));
+                    runs.push_back({pending[k], {}});
+                runs.back().extremes.take(SeriesStore::GapOrValue(pending[k]));
             }
             if (qsizetype(runs.size()) != SeriesStore::Runs(stored, qsizetype(pending.size())))
                 Fail("the runs of a batch miscounted");

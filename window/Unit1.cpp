@@ -138,7 +138,7 @@ void TForm1::Button1Click()
     // The points go to the chart a stretch at a time, as the worker hands
     // them over, the stretch's extremes taken while it is in the cache.
     std::vector<double> ys(ClickStretch);
-    std::vector<chart::SeriesStore::Extremes> runs;
+    std::vector<chart::SeriesStore::Run> runs;
     std::uint32_t asked = 0;
     model::SeriesProgress at;
     window::Calculation::End end {window::TimeSeriesRun::Outcome::Completed, {}, 0, n, a, R};

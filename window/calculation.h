@@ -151,16 +151,16 @@ public:
     ~TimeSeriesRun() override;
 
     void cancel();
-    // Populations as the worker hands them over: their ys, and the extremes
-    // of each run of them within one of the time chart's blocks of points
-    // (chart::SeriesStore::BlockSize of them from point 1 of the series),
-    // as the chart's appendTrajectory takes them. The worker takes them on
-    // the way, where the generation's own latency hides them; the window's
-    // thread would read every y again.
+    // Populations as the worker hands them over: their ys, and each run of
+    // them within one of the time chart's blocks of points
+    // (chart::SeriesStore::BlockSize of them from point 1 of the series)
+    // with its first y and extremes, as the chart's appendTrajectory takes
+    // them. The worker takes them while the batch is in its cache; the
+    // window's thread would read the ys again from memory.
     struct Batch
     {
         std::vector<double> ys;
-        std::vector<chart::SeriesStore::Extremes> runs;
+        std::vector<chart::SeriesStore::Run> runs;
     };
 
     // The points after those taken before, in order and in the batches

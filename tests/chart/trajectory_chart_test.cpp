@@ -285,11 +285,11 @@ void TrajectoryChartTest::batchExtremesAreThePointsOwn()
         const auto part = std::span<const double>(ys).subspan(std::size_t(i),
                                                             std::size_t(std::min(batch, n - i)));
         batches.addTrajectory(double(i + 1), part);
-        std::vector<SeriesStore::Extremes> runs;
+        std::vector<SeriesStore::Run> runs;
         for (std::size_t k = 0; k < part.size(); ++k) {
             if (k == 0 || (i + qsizetype(k)) % SeriesStore::BlockSize == 0)
-                runs.emplace_back();
-            runs.back().take(SeriesStore::GapOrValue(part[k]));
+                runs.push_back({part[k], {}});
+            runs.back().extremes.take(SeriesStore::GapOrValue(part[k]));
         }
         QCOMPARE(qsizetype(runs.size()), SeriesStore::Runs(i, qsizetype(part.size())));
         given.addTrajectory(double(i + 1), part, runs);
@@ -328,7 +328,7 @@ void TrajectoryChartTest::runExtremesGivenAreTaken()
     SeriesStore taken, split;
     taken.reset(never);
     split.reset(never);
-    const std::vector<SeriesStore::Extremes> runs {first, second};
+    const std::vector<SeriesStore::Run> runs {{1.0, first}, {1.0, second}};
     taken.addTrajectory(1, ys, runs);
     QCOMPARE(taken.yExtremes(0, 256).min, -5.0);
     QCOMPARE(taken.yExtremes(256, 512).max, 7.0);

@@ -27,26 +27,27 @@ const TimeSeriesRun::Limits Small {16, 4};
 constexpr std::size_t Bound = 16 * 4;
 
 // What the run has computed since the last take, in one. Each batch comes
-// with the extremes of its runs within the chart's blocks, counted from
-// point 1: a test fails where they are not those of its ys.
+// with its runs within the chart's blocks, counted from point 1: a test
+// fails where their first ys and extremes are not those of its ys.
 std::vector<double> Take(TimeSeriesRun& run)
 {
-    using Extremes = chart::SeriesStore::Extremes;
+    using Run = chart::SeriesStore::Run;
+    const auto bits = [](double y) { return std::bit_cast<std::uint64_t>(y); };
     std::vector<double> ys;
     qsizetype index = run.taken();
     for (const TimeSeriesRun::Batch& batch : run.takePopulations()) {
-        std::vector<Extremes> want;
+        std::vector<Run> want;
         for (std::size_t k = 0; k < batch.ys.size(); ++k, ++index) {
             if (k == 0 || index % chart::SeriesStore::BlockSize == 0)
-                want.emplace_back();
-            want.back().take(chart::SeriesStore::GapOrValue(batch.ys[k]));
+                want.push_back({batch.ys[k], {}});
+            want.back().extremes.take(chart::SeriesStore::GapOrValue(batch.ys[k]));
         }
-        const bool same = std::equal(
-            want.begin(), want.end(), batch.runs.begin(), batch.runs.end(),
-            [](const Extremes& x, const Extremes& y) {
-                return std::bit_cast<std::uint64_t>(x.min) == std::bit_cast<std::uint64_t>(y.min)
-                    && std::bit_cast<std::uint64_t>(x.max) == std::bit_cast<std::uint64_t>(y.max);
-            });
+        const bool same = std::equal(want.begin(), want.end(), batch.runs.begin(),
+                                     batch.runs.end(), [&](const Run& x, const Run& y) {
+                                         return bits(x.first) == bits(y.first)
+                                             && bits(x.extremes.min) == bits(y.extremes.min)
+                                             && bits(x.extremes.max) == bits(y.extremes.max);
+                                     });
         if (!same)
             QTest::qFail("a batch's runs are not the extremes of its ys", __FILE__, __LINE__);
         ys.insert(ys.end(), batch.ys.begin(), batch.ys.end());
