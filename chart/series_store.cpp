@@ -108,7 +108,8 @@ SeriesStore::Extremes ExtremesOf(const double* ys, std::size_t count)
             e.min = y < e.min ? y : e.min;
             e.max = y > e.max ? y : e.max;
         }
-        const bool plain = e.min != 0 && e.max != 0 && e.min != -std::numeric_limits<double>::infinity()
+        const bool plain = e.min != 0 && e.max != 0
+            && e.min != -std::numeric_limits<double>::infinity()
             && e.max != std::numeric_limits<double>::infinity();
         // Only not-a-numbers: the loop's starting values, as the rule leaves
         // them too.
@@ -183,8 +184,7 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys)
     addTrajectory(x, ys, {});
 }
 
-void SeriesStore::addTrajectory(double x, std::span<const double> ys,
-                                std::span<const Run> runs)
+void SeriesStore::addTrajectory(double x, std::span<const double> ys, std::span<const Run> runs)
 {
     Q_ASSERT(next_ && size_ == stored_);
     if (stored_ == 0 && !ys.empty())
@@ -205,11 +205,11 @@ void SeriesStore::addTrajectory(double x, std::span<const double> ys,
     }
 }
 
-void SeriesStore::TakeRuns(qsizetype stored, std::span<const double> ys,
-                           std::vector<Run>& runs)
+void SeriesStore::TakeRuns(qsizetype stored, std::span<const double> ys, std::vector<Run>& runs)
 {
     for (std::size_t i = 0; i < ys.size();) {
-        const std::size_t count = std::min(ys.size() - i, std::size_t(B - (stored + qsizetype(i)) % B));
+        const std::size_t count
+            = std::min(ys.size() - i, std::size_t(B - (stored + qsizetype(i)) % B));
         runs.push_back({ys[i], ExtremesOf(ys.data() + i, count)});
         i += count;
     }

@@ -121,9 +121,10 @@ void TForm1::Button1Click()
     const double R = readNumber(ui->Edit9);
 
     // Step 3: the points are appended as they are computed, a stretch at a
-    // time, so a generation that fails leaves the points before it. The points are one trajectory, so
-    // the chart may keep checkpoints of a long one and recompute the rest;
-    // once the series repeats itself, the chart repeats its cycle up to n.
+    // time, so a generation that fails leaves the points before it. The
+    // points are one trajectory, so the chart may keep checkpoints of a long
+    // one and recompute the rest; once the series repeats itself, the chart
+    // repeats its cycle up to n.
     // The click computes for its budget, about a frame, so the window never
     // stalls; a series that takes longer goes on in the worker from where
     // the click stopped.

@@ -283,7 +283,7 @@ void TrajectoryChartTest::batchExtremesAreThePointsOwn()
     const qsizetype n = qsizetype(ys.size());
     for (qsizetype i = 0; i < n; i += batch) {
         const auto part = std::span<const double>(ys).subspan(std::size_t(i),
-                                                            std::size_t(std::min(batch, n - i)));
+                                                              std::size_t(std::min(batch, n - i)));
         batches.addTrajectory(double(i + 1), part);
         std::vector<SeriesStore::Run> runs;
         for (std::size_t k = 0; k < part.size(); ++k) {

@@ -42,8 +42,8 @@ std::vector<double> Take(TimeSeriesRun& run)
                 want.push_back({batch.ys[k], {}});
             want.back().extremes.take(chart::SeriesStore::GapOrValue(batch.ys[k]));
         }
-        const bool same = std::equal(want.begin(), want.end(), batch.runs.begin(),
-                                     batch.runs.end(), [&](const Run& x, const Run& y) {
+        const bool same = std::equal(want.begin(), want.end(), batch.runs.begin(), batch.runs.end(),
+                                     [&](const Run& x, const Run& y) {
                                          return bits(x.first) == bits(y.first)
                                              && bits(x.extremes.min) == bits(y.extremes.min)
                                              && bits(x.extremes.max) == bits(y.extremes.max);
